@@ -1,0 +1,95 @@
+#pragma once
+
+// The engine's only door to the operating system. platform_posix.cpp and
+// platform_win32.cpp are the two sides; nothing else in the engine includes
+// a system header.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+#ifdef _WIN32
+inline constexpr wchar_t kSeparator = L'\\';
+inline constexpr std::wstring_view kExeSuffix = L".exe";
+inline constexpr std::wstring_view kScriptExtension = L".bat";
+using PipeHandle = void *;
+#else
+inline constexpr wchar_t kSeparator = L'/';
+inline constexpr std::wstring_view kExeSuffix = L"";
+inline constexpr std::wstring_view kScriptExtension = L".sh";
+using PipeHandle = intptr_t;
+#endif
+inline const PipeHandle kNoPipe = PipeHandle(-1);
+
+// Whether the path can be handed to the file system: at most 259 characters
+// on Windows, PATH_MAX bytes elsewhere.
+bool PathFits(std::wstring_view path);
+
+// The per-user data folder that holds the workspace: the roaming application
+// data folder on Windows, $XDG_DATA_HOME (or ~/.local/share) elsewhere.
+std::wstring AppDataFolder();
+// Full path of the running program file.
+std::wstring ModuleFileName();
+// Milliseconds of a monotonic clock, wrapped to a signed 32-bit number.
+int32_t TickCount();
+
+// Where the engine's fixed diagnostic lines go: the debugger on Windows,
+// standard error elsewhere. A sink may be installed (tests, the command line).
+using DebugSink = void (*)(std::string_view text);
+void DebugOutput(std::string_view text);
+void SetDebugSink(DebugSink sink); // nullptr restores the default
+// Writes to the program's own standard output; false when that fails.
+bool WriteStdout(std::string_view bytes);
+void SetStdoutEcho(bool enabled); // off: WriteStdout fails at once, as in a windowed program
+
+// Files. All paths are full paths; none of these report why they failed.
+bool CreateFolder(const std::wstring &path);
+bool CopyFileReplacing(const std::wstring &from, const std::wstring &to);
+bool RemoveFile(const std::wstring &path);
+bool FindFirstEntry(const std::wstring &path); // a file or folder of that name exists
+bool IsFolder(const std::wstring &path);
+bool CanOpenForReading(const std::wstring &path);
+void RemoveFolderTree(const std::wstring &path); // silent, recursive, no recycle bin
+std::optional<std::string> ReadWholeFile(const std::wstring &path);
+bool WriteWholeFile(const std::wstring &path, std::string_view bytes);
+// A path in the narrow form that C libraries (stb) open with.
+std::string NarrowPath(const std::wstring &path);
+
+// The tool runner's script: its bytes for a command and the script's own path,
+// and how a command line quotes one argument for the shell that runs it.
+std::string ScriptText(const std::wstring &command, const std::wstring &scriptPath);
+std::wstring QuoteArgument(const std::wstring &argument);
+
+// Pipes between the runner and a tool. Both ends are kept from other
+// children until StartScript hands one to the tool.
+bool MakePipe(PipeHandle &read, PipeHandle &write);
+bool KeepFromChild(PipeHandle handle);
+void ClosePipe(PipeHandle &handle); // sets kNoPipe
+
+enum class WaitResult { Ended, Output, TimedOut };
+
+// One running tool. Destroying it never waits for the tool and never kills it:
+// a tool left running after a stop request runs on by itself.
+class ToolProcess
+{
+public:
+    virtual ~ToolProcess() = default;
+    // Returns as soon as the tool ends or has output to read, or after timeoutMs.
+    virtual WaitResult Wait(int timeoutMs) = 0;
+    // Reads what is there without waiting: bytes read, 0 at the end of output,
+    // -1 when nothing is there now.
+    virtual ptrdiff_t Read(char *buffer, size_t size) = 0;
+};
+
+// Starts the script with no window or terminal, its standard input from
+// stdinRead and its standard output and error into stdoutWrite. Takes its own
+// copy of stdoutRead. nullptr if the process cannot be started.
+std::unique_ptr<ToolProcess> StartScript(const std::wstring &scriptPath, PipeHandle stdinRead,
+                                         PipeHandle stdoutRead, PipeHandle stdoutWrite);
+
+} // namespace platform

@@ -1,0 +1,188 @@
+#include "quilloraeng.h"
+
+#include "pathrules.h"
+
+#include <string_view>
+#include <system_error>
+
+QuilloraEng::QuilloraEng() = default;
+
+QuilloraEng::~QuilloraEng()
+{
+    StopAndWait();
+    ClearJobs();
+}
+
+void QuilloraEng::StopAndWait()
+{
+    JobState converting = JobState::Converting;
+    RunState.compare_exchange_strong(converting, JobState::Stopping);
+    WaitForWorker();
+}
+
+bool QuilloraEng::IsSupportedSource(const std::wstring &path) const
+{
+    const std::wstring_view extensions = GetSourceExtensions();
+    if (extensions.empty())
+        return true;
+    const size_t dot = path.rfind(L'.');
+    if (dot == std::wstring::npos || dot + 1 == path.size())
+        return false;
+    std::wstring extension = path.substr(dot + 1);
+    for (wchar_t &c : extension) {
+        if (c >= L'A' && c <= L'Z')
+            c = c - L'A' + L'a';
+    }
+    size_t start = 0;
+    for (;;) {
+        const size_t end = extensions.find(L';', start);
+        if (extensions.substr(start, end - start) == extension)
+            return true;
+        if (end == std::wstring_view::npos)
+            return false;
+        start = end + 1;
+    }
+}
+
+int32_t QuilloraEng::AddJob(const wchar_t *path)
+{
+    if (!path || !IsSupportedSource(path))
+        return -1;
+    auto job = std::make_unique<JobItem>();
+    job->SourcePath = path;
+    std::lock_guard guard(Lock);
+    Jobs.push_back(std::move(job));
+    return int32_t(Jobs.size()) - 1;
+}
+
+JobItem QuilloraEng::GetJob(int32_t index) const
+{
+    std::lock_guard guard(Lock);
+    if (index < 0 || size_t(index) >= Jobs.size())
+        return {};
+    return *Jobs[size_t(index)];
+}
+
+int32_t QuilloraEng::JobCount() const
+{
+    std::lock_guard guard(Lock);
+    return int32_t(Jobs.size());
+}
+
+void QuilloraEng::SetJobState(int32_t index, JobState state)
+{
+    {
+        std::lock_guard guard(Lock);
+        if (index < 0 || size_t(index) >= Jobs.size())
+            return;
+        Jobs[size_t(index)]->State = state;
+    }
+    Notify(StatusEvent::JobStateChanged, index, int32_t(state));
+}
+
+void QuilloraEng::ClearJobs()
+{
+    Jobs.clear();
+}
+
+int32_t QuilloraEng::Notify(StatusEvent event, int32_t index, int32_t value)
+{
+    return Callback ? Callback(CallbackData, int32_t(event), index, value) : 0;
+}
+
+bool QuilloraEng::StartConversion()
+{
+    // The previous worker has at most its last steps left; it must be gone
+    // before a new one may start.
+    WaitForWorker();
+    RunState = JobState::Converting;
+    Notify(StatusEvent::RunStateChanged, -1, int32_t(JobState::Converting));
+    if (!LaunchWorker())
+        AbandonRun();
+    return true;
+}
+
+bool QuilloraEng::LaunchWorker()
+{
+    try {
+        WorkerThread = std::thread([this] { RunJobs(); });
+        return true;
+    } catch (const std::system_error &) {
+        return false;
+    }
+}
+
+void QuilloraEng::AbandonRun()
+{
+    for (int32_t i = 0, count = JobCount(); i < count; ++i)
+        SetJobState(i, JobState::Failed);
+    RunState = JobState::Stopped;
+    Notify(StatusEvent::RunStateChanged, -1, int32_t(JobState::Stopped));
+}
+
+void QuilloraEng::RequestStop()
+{
+    JobState converting = JobState::Converting;
+    if (RunState.compare_exchange_strong(converting, JobState::Stopping))
+        Notify(StatusEvent::RunStateChanged, -1, int32_t(JobState::Stopping));
+}
+
+void QuilloraEng::WaitForWorker()
+{
+    if (WorkerThread.joinable() && WorkerThread.get_id() != std::this_thread::get_id())
+        WorkerThread.join();
+}
+
+void QuilloraEng::RunJobs()
+{
+    const int32_t count = JobCount();
+    for (int32_t i = 0; i < count; ++i)
+        SetJobState(i, JobState::Waiting);
+    ProgressBase = 0;
+
+    for (int32_t i = 0; i < count; ++i) {
+        if (RunState != JobState::Converting)
+            break;
+        std::wstring source;
+        std::wstring target;
+        {
+            std::lock_guard guard(Lock);
+            JobShare = 100 / count;
+            JobItem &job = *Jobs[size_t(i)];
+            source = job.SourcePath;
+            target = MakeTargetPath(*this, SaveInSourceFolder ? FolderOfPath(source) : TargetFolder,
+                                    source);
+            job.TargetPath = target;
+        }
+        CurrentJob = i;
+        SetJobState(i, JobState::Converting);
+
+        // A target path too long for the platform cannot be written: the job
+        // fails and the run goes on.
+        if (target.empty()) {
+            SetJobState(i, RunState == JobState::Converting ? JobState::Failed : JobState::Stopped);
+            continue;
+        }
+        if (platform::CanOpenForReading(target) && Notify(StatusEvent::TargetExists, i, 0) != 1) {
+            SetJobState(i, JobState::Stopped);
+            continue;
+        }
+        const bool converted = ConvertFile(source, target);
+        SetJobState(i, converted                          ? JobState::Finished
+                       : RunState == JobState::Converting ? JobState::Failed
+                                                          : JobState::Stopped);
+    }
+
+    if (RunState == JobState::Converting) {
+        RunState = JobState::Finished;
+        Notify(StatusEvent::RunStateChanged, -1, int32_t(JobState::Finished));
+    } else {
+        for (int32_t i = 0; i < count; ++i) {
+            if (GetJob(i).State == JobState::Waiting)
+                SetJobState(i, JobState::Stopped);
+        }
+        RunState = JobState::Stopped;
+        Notify(StatusEvent::RunStateChanged, -1, int32_t(JobState::Stopped));
+    }
+    CurrentJob = -1;
+}

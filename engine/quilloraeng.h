@@ -1,0 +1,101 @@
+#pragma once
+
+#include "jobtypes.h"
+#include "platform.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The job engine: a list of conversion jobs, converted one after another on a
+// worker thread of its own. A derived class names the file types and converts
+// one file; the owner learns of every change through the StatusCallback.
+//
+// The owner's order: while no run is active, ClearJobs, AddJob for each file,
+// set TargetFolder, SaveInSourceFolder, Callback and CallbackData; then
+// StartConversion. During the run only GetJob, RequestStop and the progress
+// members may be used. The run is over with RunStateChanged Stopped or
+// Finished.
+class QuilloraEng
+{
+public:
+    QuilloraEng();
+    // Stops and waits for a worker that is still running (see StopAndWait).
+    virtual ~QuilloraEng();
+
+    QuilloraEng(const QuilloraEng &) = delete;
+    QuilloraEng &operator=(const QuilloraEng &) = delete;
+
+    // Accepted source extensions: lower case, no dots, ";"-separated; empty
+    // accepts every path.
+    virtual const wchar_t *GetSourceExtensions() const = 0;
+    virtual const wchar_t *GetTargetExtension() const = 0;
+    // Converts one file on the worker thread; true when the target was written.
+    virtual bool ConvertFile(const std::wstring &sourcePath, const std::wstring &targetPath) = 0;
+    // Each piece of a running tool's output, NUL-terminated, at most 4096 bytes.
+    virtual void OnToolOutput(const char *text) = 0;
+
+    int32_t AddJob(const wchar_t *path);
+    bool IsSupportedSource(const std::wstring &path) const;
+    JobItem GetJob(int32_t index) const;
+    int32_t JobCount() const;
+    void SetJobState(int32_t index, JobState state);
+    void ClearJobs();
+
+    bool StartConversion();
+    void RequestStop();
+    // Blocks until the worker of the last run has ended; never call it from
+    // the worker itself (from inside the callback).
+    void WaitForWorker();
+    // Asks a running run to stop, without a notification, and waits for its
+    // worker. The destructor of every concrete engine calls it first, so that
+    // the worker never runs on in a half-destroyed object.
+    void StopAndWait();
+
+    bool RunTool(const std::wstring &command);
+    std::wstring WriteBatchFile(const std::wstring &command);
+    // Passes on the output that is there; true when it stopped early and more
+    // may be waiting.
+    bool ReadToolOutput();
+
+    // Progress of the run in percent; see the conversion recipe.
+    std::atomic<int32_t> JobShare{0};
+    std::atomic<int32_t> ProgressValue{0};
+    std::atomic<int32_t> ProgressBase{0};
+
+    mutable std::mutex Lock; // guards Jobs and every JobItem; never held across a notification
+    std::thread WorkerThread;
+
+    // The pipes of the tool being run; they belong to that one tool run.
+    platform::PipeHandle ChildStdinRead = platform::kNoPipe;
+    platform::PipeHandle ChildStdinWrite = platform::kNoPipe;
+    platform::PipeHandle ChildStdoutRead = platform::kNoPipe;
+    platform::PipeHandle ChildStdoutWrite = platform::kNoPipe;
+
+    std::atomic<JobState> RunState{JobState::None};
+    std::atomic<int32_t> CurrentJob{-1};
+
+    // Written by the owner only while no run is active.
+    std::wstring TargetFolder;
+    int32_t SaveInSourceFolder = 0;
+    StatusCallback Callback = nullptr;
+    void *CallbackData = nullptr;
+
+    std::vector<std::unique_ptr<JobItem>> Jobs;
+
+protected:
+    // Starts the worker thread running RunJobs; false if it cannot be made.
+    virtual bool LaunchWorker();
+    // Ends a run whose worker could not be made: its jobs fail and the run stops.
+    void AbandonRun();
+    void RunJobs();
+
+private:
+    int32_t Notify(StatusEvent event, int32_t index, int32_t value);
+    void ClosePipes();
+
+    std::unique_ptr<platform::ToolProcess> m_tool; // the tool being run, if any
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// UTF-8 <-> wide text. wchar_t is UTF-16 on Windows and UTF-32 elsewhere.
+
+std::string ToUtf8(std::wstring_view text);
+
+// Decodes strictly: nullopt for bytes that are not well-formed UTF-8
+// (overlong forms, surrogates and values above U+10FFFF included).
+std::optional<std::wstring> FromUtf8(std::string_view bytes);

@@ -1,0 +1,101 @@
+// The engine's tool runner: one external command at a time, run through a
+// self-deleting script in the workspace, watched until it ends or a stop is
+// requested, its output drained as it comes.
+
+#include "pathrules.h"
+#include "quilloraeng.h"
+
+namespace {
+
+// The longest a stop request may go unnoticed while a tool runs.
+constexpr int kPollMs = 500;
+constexpr size_t kOutputPiece = 4096;
+
+} // namespace
+
+std::wstring QuilloraEng::WriteBatchFile(const std::wstring &command)
+{
+    const std::wstring base = MakeTempPath(L"quillora");
+    if (base.empty())
+        return {};
+    std::wstring path = base + std::wstring(platform::kScriptExtension);
+    if (!platform::PathFits(path) ||
+        !platform::WriteWholeFile(path, platform::ScriptText(command, path)))
+        return {};
+    return path;
+}
+
+void QuilloraEng::ClosePipes()
+{
+    platform::ClosePipe(ChildStdinRead);
+    platform::ClosePipe(ChildStdinWrite);
+    platform::ClosePipe(ChildStdoutRead);
+    platform::ClosePipe(ChildStdoutWrite);
+}
+
+bool QuilloraEng::RunTool(const std::wstring &command)
+{
+    const std::wstring script = WriteBatchFile(command);
+
+    ChildStdinRead = ChildStdinWrite = ChildStdoutRead = ChildStdoutWrite = platform::kNoPipe;
+    if (!platform::MakePipe(ChildStdoutRead, ChildStdoutWrite))
+        platform::DebugOutput("StdoutRd CreatePipe\n");
+    if (!platform::KeepFromChild(ChildStdoutRead))
+        platform::DebugOutput("Stdout SetHandleInformation\n");
+    if (!platform::MakePipe(ChildStdinRead, ChildStdinWrite))
+        platform::DebugOutput("Stdin CreatePipe\n");
+    if (!platform::KeepFromChild(ChildStdinWrite))
+        platform::DebugOutput("Stdin SetHandleInformation\n");
+
+    m_tool = platform::StartScript(script, ChildStdinRead, ChildStdoutRead, ChildStdoutWrite);
+    if (!m_tool) {
+        platform::DebugOutput("CreateProcess\n");
+        ClosePipes();
+        if (!script.empty())
+            platform::RemoveFile(script);
+        return false;
+    }
+    // Only the tool may hold the write end now, so that the pipe reports its
+    // end when the tool is gone and no read can wait for ever.
+    platform::ClosePipe(ChildStdoutWrite);
+
+    for (;;) {
+        const platform::WaitResult woke = m_tool->Wait(kPollMs);
+        if (woke == platform::WaitResult::Ended) {
+            while (ReadToolOutput()) {
+                // what the tool wrote just before it ended
+            }
+            break;
+        }
+        if (RunState != JobState::Converting)
+            break;
+        if (woke == platform::WaitResult::Output)
+            ReadToolOutput();
+    }
+
+    m_tool.reset();
+    ClosePipes();
+    platform::RemoveFile(script);
+    return RunState == JobState::Converting;
+}
+
+bool QuilloraEng::ReadToolOutput()
+{
+    if (!m_tool)
+        return false;
+    char buffer[kOutputPiece + 1];
+    for (;;) {
+        // Never waits: once the pipe is empty the runner goes back to watching
+        // the tool and RunState.
+        const ptrdiff_t got = m_tool->Read(buffer, kOutputPiece);
+        if (got <= 0)
+            return false;
+        buffer[got] = '\0';
+        platform::DebugOutput(std::string_view(buffer, size_t(got)));
+        OnToolOutput(buffer);
+        // Without a standard output (a windowed program) each call passes on
+        // one piece; true tells that more may be waiting.
+        if (!platform::WriteStdout(std::string_view(buffer, size_t(got))))
+            return true;
+    }
+}

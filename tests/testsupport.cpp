@@ -1,0 +1,80 @@
+#include "testsupport.h"
+
+#include "pathrules.h"
+#include "platform.h"
+#include "textconv.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <vector>
+
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+TempHome::TempHome()
+{
+    static std::atomic<int> counter{0};
+    m_path = fs::temp_directory_path() /
+             ("tarnwick-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(m_path);
+    fs::create_directories(m_path);
+#ifndef _WIN32
+    if (const char *old = std::getenv("XDG_DATA_HOME")) {
+        m_hadDataHome = true;
+        m_oldDataHome = old;
+    }
+    setenv("XDG_DATA_HOME", (m_path / "data").c_str(), 1);
+#endif
+}
+
+TempHome::~TempHome()
+{
+#ifndef _WIN32
+    if (m_hadDataHome)
+        setenv("XDG_DATA_HOME", m_oldDataHome.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+#endif
+    std::error_code ignored;
+    fs::remove_all(m_path, ignored);
+}
+
+fs::path TempHome::Workspace() const
+{
+    return fs::path(WorkspaceFolder());
+}
+
+std::wstring Native(std::wstring path)
+{
+    std::replace(path.begin(), path.end(), L'\\', platform::kSeparator);
+    return path;
+}
+
+std::wstring Wide(const fs::path &path)
+{
+#ifdef _WIN32
+    return path.wstring();
+#else
+    return FromUtf8(path.string()).value_or(L"");
+#endif
+}
+
+std::string ListFolder(const fs::path &folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto &entry : fs::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string joined;
+    for (const auto &name : names)
+        joined += (joined.empty() ? "" : " ") + name;
+    return joined;
+}
