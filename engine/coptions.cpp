@@ -1,0 +1,3 @@
+#include "coptions.h"
+
+COptions *GlobalOptions = nullptr;
