@@ -1,0 +1,70 @@
+#!/bin/sh
+# Rebuilds the test books in this folder from the sources in src/.
+#
+# Needs calibre (ebook-convert), libmobi-tools (mobidrm), ImageMagick (convert) and python3.
+# The books are committed, so the tests need none of these; run this only to change a book.
+#
+# hostile.azw refers to http://127.0.0.1:47613/...; the end-to-end tests listen on that port
+# to prove that a conversion never connects to it. Keep the two in step.
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+src="$here/src"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Pictures are committed too; they are drawn only when missing.
+[ -f "$src/pic-transparent.gif" ] || convert -size 120x80 xc:none -fill '#2050c0' \
+    -draw 'circle 60,40 60,8' -fill '#e0a020' -draw 'rectangle 10,60 110,72' "$src/pic-transparent.gif"
+[ -f "$src/pic-photo.jpg" ] || convert -size 160x100 gradient:'#c03020-#2030c0' -quality 85 "$src/pic-photo.jpg"
+[ -f "$src/pic-chart.png" ] || convert -size 96x64 pattern:checkerboard -fill '#30a050' \
+    -draw 'rectangle 20,20 76,44' "$src/pic-chart.png"
+
+# make NAME TYPE TITLE AUTHOR [more ebook-convert options]
+make() {
+    name=$1 type=$2 title=$3 author=$4
+    shift 4
+    ebook-convert "$src/$name.html" "$work/$name.mobi" --mobi-file-type "$type" \
+        --title "$title" --authors "$author" "$@" >"$work/$name.log" 2>&1 ||
+        { cat "$work/$name.log"; exit 1; }
+}
+
+make oldformat old "Old Format Sample" "Ada Testwright" --mobi-keep-original-images
+# calibre writes old books with GIF in place of PNG; put the PNG back.
+python3 "$src/put-png.py" "$work/oldformat.mobi" "$src/pic-chart.png" 96 64
+cp "$work/oldformat.mobi" "$here/oldformat.azw"
+
+make hybrid both "Hybrid Sample" "Ada Testwright"
+cp "$work/hybrid.mobi" "$here/hybrid.azw"
+
+make sample new "Tarnwick Sample" "The Tarnwick Authors"
+cp "$work/sample.mobi" "$here/sample.azw"
+
+make hostile both "Hostile Sample" "Ada Testwright"
+cp "$work/hostile.mobi" "$here/hostile.azw"
+
+# Encrypted for a made-up device serial; nothing here can or should decrypt it.
+mkdir "$work/drm"
+mobidrm -e -s B001A0A0A0A0A0A0 -o "$work/drm" "$here/oldformat.azw" >"$work/drm.log" 2>&1 ||
+    { cat "$work/drm.log"; exit 1; }
+mv "$work/drm/"* "$here/encrypted.azw"
+
+size=$(wc -c <"$here/oldformat.azw")
+head -c $((size * 4 / 10)) "$here/oldformat.azw" >"$here/truncated.azw"
+
+printf 'This is a plain text file.\nIt only has a book'"'"'s file name.\n' >"$here/notabook.azw"
+
+# The benchmark book: 30 chapters, each with a picture.
+python3 "$src/make-large.py" "$work" 30
+i=1
+while [ $i -le 30 ]; do
+    n=$(printf '%02d' $i)
+    convert -seed $i -size 480x320 plasma:fractal -quality 75 "$work/large-$n.jpg"
+    i=$((i + 1))
+done
+ebook-convert "$work/large.html" "$work/large.mobi" --mobi-file-type both \
+    --title "Large Sample" --authors "Ada Testwright" >"$work/large.log" 2>&1 ||
+    { cat "$work/large.log"; exit 1; }
+cp "$work/large.mobi" "$here/large.azw"
+
+ls -l "$here"/*.azw

@@ -1,0 +1,155 @@
+#include "bookreader.h"
+
+#include "textcodec.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mobi.h>
+
+namespace m2h {
+
+namespace {
+
+struct MobiDataDeleter
+{
+    void operator()(MOBIData *m) const { mobi_free(m); }
+};
+struct MobiRawmlDeleter
+{
+    void operator()(MOBIRawml *r) const { mobi_free_rawml(r); }
+};
+struct MallocDeleter
+{
+    void operator()(void *p) const { std::free(p); }
+};
+
+using MobiDataPtr = std::unique_ptr<MOBIData, MobiDataDeleter>;
+using MobiRawmlPtr = std::unique_ptr<MOBIRawml, MobiRawmlDeleter>;
+
+std::string takeString(char *owned)
+{
+    const std::unique_ptr<char, MallocDeleter> guard(owned);
+    return owned ? toUtf8(owned) : std::string();
+}
+
+std::string partText(const MOBIPart *part)
+{
+    if (!part->data || part->size == 0)
+        return {};
+    return std::string(reinterpret_cast<const char *>(part->data), part->size);
+}
+
+// Names follow libmobi's own ("resource00001.jpg"), which its rebuilt markup already uses.
+std::string fileName(const char *stem, size_t uid, MOBIFiletype type)
+{
+    const MOBIFileMeta meta = mobi_get_filemeta_by_type(type);
+    std::string extension;
+    for (const char *c = meta.extension; *c && extension.size() < sizeof meta.extension; ++c) {
+        if ((*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9'))
+            extension += *c;
+    }
+    if (extension.empty())
+        extension = "bin";
+    char number[32];
+    std::snprintf(number, sizeof number, "%05zu", uid);
+    return std::string(stem) + number + "." + extension;
+}
+
+bool isPicture(MOBIFiletype type)
+{
+    return type == T_JPG || type == T_GIF || type == T_PNG || type == T_BMP;
+}
+
+void collectResources(const MOBIRawml *rawml, Book &book)
+{
+    for (MOBIPart *res = rawml->resources; res; res = res->next) {
+        if (!res->data || res->size == 0)
+            continue;
+        if (isPicture(res->type) || res->type == T_TTF || res->type == T_OTF) {
+            book.files.push_back({fileName("resource", res->uid, res->type), partText(res), false});
+        } else if (res->type == T_FONT) {
+            // Fonts may be stored obfuscated; a font that cannot be restored is left out.
+            unsigned char *font = nullptr;
+            size_t size = 0;
+            if (mobi_decode_font_resource(&font, &size, res) == MOBI_SUCCESS && font) {
+                const std::unique_ptr<unsigned char, MallocDeleter> guard(font);
+                std::string data(reinterpret_cast<char *>(font), size);
+                const MOBIFiletype type = data.starts_with("OTTO") ? T_OTF : T_TTF;
+                book.files.push_back({fileName("resource", res->uid, type), data, false});
+            }
+        }
+    }
+}
+
+void collectFlows(const MOBIRawml *rawml, Book &book)
+{
+    // Flow 0 is the text itself, already rebuilt into the markup parts.
+    for (MOBIPart *flow = rawml->flow; flow; flow = flow->next) {
+        if (flow->uid == 0 || !flow->data)
+            continue;
+        if (flow->type == T_CSS)
+            book.styles.push_back(toUtf8(partText(flow)));
+        else if (flow->type == T_SVG)
+            book.files.push_back(
+                {fileName("flow", flow->uid, flow->type), toUtf8(partText(flow)), true});
+    }
+}
+
+} // namespace
+
+bool readBook(const std::string &path, Book &book, std::string &error)
+{
+    MobiDataPtr m(mobi_init());
+    if (!m) {
+        error = "out of memory";
+        return false;
+    }
+    const MOBI_RET loaded = mobi_load_filename(m.get(), path.c_str());
+    if (loaded == MOBI_FILE_NOT_FOUND) {
+        error = "cannot open the file";
+        return false;
+    }
+    if (loaded != MOBI_SUCCESS || !m->rh) {
+        error = "not an e-book, or the file is damaged";
+        return false;
+    }
+    if (mobi_is_encrypted(m.get())) {
+        error = "the book is encrypted (DRM); it cannot be converted";
+        return false;
+    }
+    if (mobi_is_replica(m.get())) {
+        error = "print replica books are not supported";
+        return false;
+    }
+    MobiRawmlPtr rawml(mobi_init_rawml(m.get()));
+    if (!rawml) {
+        error = "out of memory";
+        return false;
+    }
+    if (mobi_parse_rawml(rawml.get(), m.get()) != MOBI_SUCCESS) {
+        error = "the book is damaged and cannot be read";
+        return false;
+    }
+    for (MOBIPart *part = rawml->markup; part; part = part->next) {
+        if (part->type == T_HTML && part->data)
+            book.parts.push_back(toUtf8(partText(part)));
+    }
+    if (book.parts.empty()) {
+        error = "the book holds no text";
+        return false;
+    }
+    collectFlows(rawml.get(), book);
+    collectResources(rawml.get(), book);
+
+    book.title = takeString(mobi_meta_get_title(m.get()));
+    if (book.title.empty()) {
+        char fullname[1024] = {};
+        if (mobi_get_fullname(m.get(), fullname, sizeof fullname - 1) == MOBI_SUCCESS)
+            book.title = toUtf8(fullname);
+    }
+    book.author = takeString(mobi_meta_get_author(m.get()));
+    return true;
+}
+
+} // namespace m2h

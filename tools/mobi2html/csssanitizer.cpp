@@ -1,0 +1,265 @@
+#include "csssanitizer.h"
+
+#include "textcodec.h"
+#include "urlpolicy.h"
+
+namespace m2h {
+
+namespace {
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool isHex(char c)
+{
+    return hexValue(c) >= 0;
+}
+
+bool isWhitespace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool isNameChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Characters that would end a <style> element or form an entity in SVG's <style>.
+void appendSafe(std::string &out, char c)
+{
+    if (c == '<')
+        out += "\\3c ";
+    else if (c == '&')
+        out += "\\26 ";
+    else
+        out += c;
+}
+
+// Writes a decoded value as a double-quoted CSS string.
+std::string quoteCss(std::string_view value)
+{
+    std::string out = "\"";
+    for (const char c : value) {
+        if (c == '"' || c == '\\')
+            (out += '\\') += c;
+        else if (c == '\n' || c == '\r' || c == '\f')
+            out += "\\a ";
+        else
+            appendSafe(out, c);
+    }
+    return out + '"';
+}
+
+class CssSanitizer
+{
+public:
+    explicit CssSanitizer(std::string_view css) : m_css(css) {}
+
+    std::string run()
+    {
+        while (m_pos < m_css.size())
+            step();
+        return m_out;
+    }
+
+private:
+    bool at(std::string_view s) const { return m_css.substr(m_pos, s.size()) == s; }
+    bool atEnd() const { return m_pos >= m_css.size(); }
+
+    void step()
+    {
+        const char c = m_css[m_pos];
+        if (at("/*")) {
+            const size_t end = m_css.find("*/", m_pos + 2);
+            m_pos = end == std::string_view::npos ? m_css.size() : end + 2;
+            m_out += ' ';
+        } else if (c == '"' || c == '\'') {
+            stringToken();
+        } else if (c == '@') {
+            ++m_pos;
+            const std::string name = toLower(readName());
+            m_out += '@';
+            m_out += m_lastNameRaw;
+            m_importPending = name == "import";
+        } else if (isNameChar(c) || c == '\\') {
+            nameToken();
+        } else {
+            if (c == '(')
+                ++m_parens;
+            else if (c == ')' && m_parens > 0)
+                --m_parens;
+            else if (c == ';' || c == '{' || c == '}')
+                m_importPending = false;
+            appendSafe(m_out, c);
+            ++m_pos;
+        }
+    }
+
+    // Reads an escape after a backslash; returns false on an escaped newline.
+    bool readEscape(std::string &value)
+    {
+        ++m_pos; // backslash
+        if (atEnd()) {
+            appendUtf8(value, 0xFFFD);
+            return true;
+        }
+        if (m_css[m_pos] == '\n' || m_css[m_pos] == '\r' || m_css[m_pos] == '\f') {
+            ++m_pos;
+            return false;
+        }
+        if (isHex(m_css[m_pos])) {
+            char32_t cp = 0;
+            for (int n = 0; n < 6 && !atEnd() && isHex(m_css[m_pos]); ++n, ++m_pos)
+                cp = cp * 16 + static_cast<char32_t>(hexValue(m_css[m_pos]));
+            if (!atEnd() && isWhitespace(m_css[m_pos]))
+                ++m_pos;
+            appendUtf8(value, cp == 0 ? 0xFFFD : cp);
+            return true;
+        }
+        value += m_css[m_pos++];
+        return true;
+    }
+
+    std::string readName()
+    {
+        const size_t start = m_pos;
+        std::string value;
+        while (!atEnd()) {
+            const char c = m_css[m_pos];
+            if (c == '\\') {
+                if (m_pos + 1 < m_css.size() && m_css[m_pos + 1] == '\n')
+                    break;
+                readEscape(value);
+            } else if (isNameChar(c)) {
+                value += c;
+                ++m_pos;
+            } else {
+                break;
+            }
+        }
+        m_lastNameRaw.clear();
+        for (const char c : m_css.substr(start, m_pos - start))
+            appendSafe(m_lastNameRaw, c);
+        return value;
+    }
+
+    std::string readString()
+    {
+        const char quote = m_css[m_pos++];
+        std::string value;
+        while (!atEnd()) {
+            const char c = m_css[m_pos];
+            if (c == quote) {
+                ++m_pos;
+                break;
+            }
+            if (c == '\n')
+                break; // an unterminated string ends at the line's end
+            if (c == '\\')
+                readEscape(value);
+            else {
+                value += c;
+                ++m_pos;
+            }
+        }
+        return value;
+    }
+
+    void stringToken()
+    {
+        const std::string value = readString();
+        // Strings given to functions (image-set() and the like) or @import can be addresses.
+        if ((m_parens > 0 || m_importPending) && !isContainedUrl(value))
+            m_out += "\"\"";
+        else
+            m_out += quoteCss(value);
+    }
+
+    void nameToken()
+    {
+        const std::string name = toLower(readName());
+        if (name.empty()) {
+            appendSafe(m_out, m_css[m_pos++]);
+            return;
+        }
+        if (!atEnd() && m_css[m_pos] == '(' && name == "url") {
+            ++m_pos;
+            urlToken();
+            return;
+        }
+        m_out += m_lastNameRaw;
+    }
+
+    void skipWhitespace()
+    {
+        while (!atEnd() && isWhitespace(m_css[m_pos]))
+            ++m_pos;
+    }
+
+    // After "url(": a quoted or bare address, then ')'. Anything malformed is dropped whole.
+    void urlToken()
+    {
+        skipWhitespace();
+        std::string value;
+        bool ok = true;
+        if (!atEnd() && (m_css[m_pos] == '"' || m_css[m_pos] == '\'')) {
+            value = readString();
+        } else {
+            while (!atEnd() && m_css[m_pos] != ')' && !isWhitespace(m_css[m_pos])) {
+                const char c = m_css[m_pos];
+                if (c == '"' || c == '\'' || c == '(') {
+                    ok = false;
+                    break;
+                }
+                if (c == '\\')
+                    readEscape(value);
+                else {
+                    value += c;
+                    ++m_pos;
+                }
+            }
+        }
+        skipWhitespace();
+        if (atEnd() || m_css[m_pos] != ')') {
+            ok = false;
+            // Skip to the end of the bad address, as a CSS parser would.
+            while (!atEnd() && m_css[m_pos] != ')') {
+                if (m_css[m_pos] == '\\' && m_pos + 1 < m_css.size())
+                    ++m_pos;
+                ++m_pos;
+            }
+        }
+        if (!atEnd())
+            ++m_pos; // ')'
+        if (ok && isContainedUrl(value))
+            m_out += "url(" + quoteCss(value) + ")";
+        else
+            m_out += "none";
+    }
+
+    std::string_view m_css;
+    size_t m_pos = 0;
+    std::string m_out;
+    std::string m_lastNameRaw;
+    int m_parens = 0;
+    bool m_importPending = false;
+};
+
+} // namespace
+
+std::string sanitizeCss(std::string_view css)
+{
+    return CssSanitizer(css).run();
+}
+
+} // namespace m2h

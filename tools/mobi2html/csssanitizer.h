@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace m2h {
+
+// Rewrites a style sheet so that it loads nothing from outside the output folder: url() and
+// strings given to functions or @import that point elsewhere are replaced. Comments are dropped
+// and '<' and '&' are written as CSS escapes, so the result is also safe inside <style> of
+// HTML or SVG.
+std::string sanitizeCss(std::string_view css);
+
+} // namespace m2h

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace m2h {
+
+// True when a renderer resolving `url` against the output folder stays inside that folder:
+// fragments, relative paths that never climb above it, and data: pictures. `url` must already
+// be decoded from its HTML or CSS form.
+bool isContainedUrl(std::string_view url);
+
+// True for links that would run something or open a local file when followed.
+bool isDangerousLink(std::string_view url);
+
+// Keeps only the candidates of a srcset list whose address is contained; empty when none is.
+std::string filterSrcset(std::string_view srcset);
+
+} // namespace m2h
