@@ -1,0 +1,89 @@
+#include "gifjpeg.h"
+
+#include "platform.h"
+
+#include <climits>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The one home of stb's code in the program. Only the GIF reader is built, and
+// nothing of stb touches files: the engine reads and writes them itself, since
+// its paths are wide.
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#endif
+#define STBI_ONLY_GIF
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+#define STBI_WRITE_NO_STDIO
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace {
+
+// The image library that this step once used saved JPEG at its encoder's
+// default, somewhere between 75 and 90; the upper end keeps text in pictures
+// legible.
+constexpr int kJpegQuality = 90;
+
+struct StbFree
+{
+    void operator()(stbi_uc *pixels) const { stbi_image_free(pixels); }
+};
+
+void AppendToString(void *context, void *data, int size)
+{
+    static_cast<std::string *>(context)->append(static_cast<const char *>(data),
+                                                static_cast<size_t>(size));
+}
+
+// The page under a picture is white, so that is what shows through.
+unsigned char OverWhite(unsigned char colour, unsigned char alpha)
+{
+    return static_cast<unsigned char>((colour * alpha + 255 * (255 - alpha) + 127) / 255);
+}
+
+} // namespace
+
+bool SaveGifAsJpeg(const std::wstring &gifPath, const std::wstring &jpegPath)
+{
+    const std::optional<std::string> gif = platform::ReadWholeFile(gifPath);
+    if (!gif || gif->empty() || gif->size() > size_t(INT_MAX))
+        return false;
+
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    const std::unique_ptr<stbi_uc, StbFree> rgba(
+        stbi_load_from_memory(reinterpret_cast<const stbi_uc *>(gif->data()),
+                              static_cast<int>(gif->size()), &width, &height, &channels, 4));
+    if (!rgba || width <= 0 || height <= 0)
+        return false;
+
+    const size_t pixelCount = size_t(width) * size_t(height);
+    std::vector<unsigned char> rgb(pixelCount * 3);
+    for (size_t i = 0; i < pixelCount; ++i) {
+        const stbi_uc *in = rgba.get() + i * 4;
+        for (size_t c = 0; c < 3; ++c)
+            rgb[i * 3 + c] = OverWhite(in[c], in[3]);
+    }
+
+    std::string jpeg;
+    if (!stbi_write_jpg_to_func(AppendToString, &jpeg, width, height, 3, rgb.data(),
+                                kJpegQuality) ||
+        jpeg.empty())
+        return false;
+    return platform::WriteWholeFile(jpegPath, jpeg);
+}
