@@ -1,0 +1,184 @@
+#include "htmlfixup.h"
+
+#include "gifjpeg.h"
+#include "pathrules.h"
+#include "platform.h"
+#include "textconv.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kSrcOpening = "src=\"";
+
+// Left to right, going on after each replacement.
+void ReplaceAll(std::string &text, std::string_view from, std::string_view to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// Picture values use either separator; the file system gets its own.
+std::wstring ToFileSystemSeparators(std::wstring path)
+{
+    std::replace_if(
+        path.begin(), path.end(), [](wchar_t c) { return c == L'/' || c == L'\\'; },
+        platform::kSeparator);
+    return path;
+}
+
+// The HTML was once read and written as text files by the Windows C runtime,
+// which leaves every line end, LF or CR LF, as CR LF. Elsewhere the bytes go
+// through as they are.
+std::string WithTextFileLineEnds(std::string text)
+{
+#ifdef _WIN32
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out += '\r';
+        out += text[i];
+    }
+    return out;
+#else
+    return text;
+#endif
+}
+
+// std::filesystem speaks UTF-16 on Windows and the engine's UTF-8 elsewhere.
+fs::path::string_type ToNative(const std::wstring &path)
+{
+#ifdef _WIN32
+    return path;
+#else
+    return ToUtf8(path);
+#endif
+}
+
+std::optional<std::wstring> FromNative(const fs::path::string_type &name)
+{
+#ifdef _WIN32
+    return name;
+#else
+    return FromUtf8(name);
+#endif
+}
+
+template <typename Char>
+bool EqualsIgnoringAsciiCase(std::basic_string_view<Char> a, std::basic_string_view<Char> b)
+{
+    const auto lower = [](Char c) { return (c >= 'A' && c <= 'Z') ? Char(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](Char x, Char y) { return lower(x) == lower(y); });
+}
+
+// The pictures were made for a file system that ignores letter case: when the
+// exact name is missing, a file in the same folder whose name differs only in
+// case stands in. Of several, the first in sorted order, so runs agree.
+std::wstring FindIgnoringCase(const std::wstring &path)
+{
+    if (platform::FindFirstEntry(path))
+        return path;
+    const std::wstring folder = FolderOfPath(path);
+    const fs::path::string_type wanted = ToNative(NameOfPath(path));
+    if (folder.empty() || wanted.empty())
+        return path;
+
+    std::optional<fs::path::string_type> best;
+    std::error_code error;
+    for (fs::directory_iterator it(ToNative(folder), error), end; !error && it != end;
+         it.increment(error)) {
+        fs::path::string_type name = it->path().filename().native();
+        if (EqualsIgnoringAsciiCase<fs::path::value_type>(name, wanted) && (!best || name < *best))
+            best = std::move(name);
+    }
+    if (!best)
+        return path;
+    const std::optional<std::wstring> name = FromNative(*best);
+    return name ? folder + platform::kSeparator + *name : path;
+}
+
+} // namespace
+
+std::wstring FixupHtmlImages(const std::wstring &htmlPath)
+{
+    const std::wstring folder = FolderOfPath(htmlPath);
+    const std::wstring newPath = folder + platform::kSeparator + L"new_" + NameOfPath(htmlPath);
+
+    // Unreadable input: no new file, which the caller takes as failure.
+    std::optional<std::string> html = platform::ReadWholeFile(htmlPath);
+    if (!html)
+        return newPath;
+
+    std::vector<std::string> gifs;
+    RewriteGifReferences(*html, gifs);
+    ConvertGifPictures(folder, gifs);
+    platform::WriteWholeFile(newPath, WithTextFileLineEnds(std::move(*html)));
+    return newPath;
+}
+
+void RewriteGifReferences(std::string &html, std::vector<std::string> &gifs)
+{
+    size_t position = 0;
+    for (;;) {
+        const size_t opening = html.find(kSrcOpening, position);
+        if (opening == std::string::npos)
+            return;
+        const size_t start = opening + kSrcOpening.size();
+        const size_t closing = html.find('"', start);
+        if (closing == std::string::npos)
+            return;
+        position = start;
+
+        std::string value = html.substr(start, closing - start);
+        ReplaceAll(value, ".GIF", ".gif");
+        // A value that is not UTF-8 cannot be split into folder and name, so
+        // it stays as the book has it.
+        if (value.find(".gif") == std::string::npos || !FromUtf8(value))
+            continue;
+
+        std::string newValue = PrefixFileName(value);
+        ReplaceAll(newValue, ".gif", ".jpg");
+        html.replace(start, closing - start, newValue);
+        gifs.push_back(std::move(value));
+        position = start + newValue.size() + 1;
+    }
+}
+
+std::string PrefixFileName(const std::string &value)
+{
+    const std::optional<std::wstring> wide = FromUtf8(value);
+    if (!wide)
+        return value;
+    const std::wstring folder = FolderOfPath(*wide);
+    std::wstring prefixed = folder;
+    if (!folder.empty())
+        prefixed += L'/';
+    prefixed += L"__";
+    prefixed += NameOfPath(*wide);
+    return ToUtf8(prefixed);
+}
+
+void ConvertGifPictures(const std::wstring &htmlFolder, const std::vector<std::string> &gifs)
+{
+    for (const std::string &value : gifs) {
+        std::string target = value;
+        ReplaceAll(target, ".gif", ".jpg");
+        const std::optional<std::wstring> source = FromUtf8(value);
+        const std::optional<std::wstring> jpeg = FromUtf8(PrefixFileName(target));
+        if (!source || !jpeg)
+            continue;
+        // Whether the copy was made goes no further: a missing picture only
+        // leaves a gap in the book.
+        SaveGifAsJpeg(
+            FindIgnoringCase(htmlFolder + platform::kSeparator + ToFileSystemSeparators(*source)),
+            htmlFolder + platform::kSeparator + ToFileSystemSeparators(*jpeg));
+    }
+}
