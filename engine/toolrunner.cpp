@@ -69,8 +69,11 @@ bool QuilloraEng::RunTool(const std::wstring &command)
         }
         if (RunState != JobState::Converting)
             break;
-        if (woke == platform::WaitResult::Output)
-            ReadToolOutput();
+        if (woke == platform::WaitResult::Output) {
+            while (ReadToolOutput() && RunState == JobState::Converting) {
+                // drain what is there before going back to waiting
+            }
+        }
     }
 
     m_tool.reset();

@@ -30,3 +30,8 @@ std::wstring Wide(const std::filesystem::path &path);
 
 // Every file and folder name directly inside a folder, sorted.
 std::string ListFolder(const std::filesystem::path &folder);
+
+// Standard output of a shell command (for pdftotext and friends).
+std::string CommandOutput(const std::string &command);
+// Quotes one argument for that shell.
+std::string ShellQuote(const std::string &argument);

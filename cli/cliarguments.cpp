@@ -1,0 +1,110 @@
+#include "cliarguments.h"
+
+#include <charconv>
+
+const char *const kCliUsage =
+    "Usage: tarnwick-cli [options] BOOK|FOLDER...\n"
+    "Converts AZW books to PDF. A folder stands for the .azw books directly inside it.\n"
+    "\n"
+    "  -o, --output DIR       write the PDFs into DIR\n"
+    "      --beside-source    write each PDF beside its book (the default)\n"
+    "      --page-width MM    page width in millimetres (default 210)\n"
+    "      --page-height MM   page height in millimetres (default 297)\n"
+    "      --overwrite        replace existing PDFs (default: skip those books)\n"
+    "  -v, --verbose          show the tools' own output\n"
+    "  -h, --help             show this help\n"
+    "\n"
+    "Exit status: 0 when every book was converted, 1 otherwise, 2 for a bad command line.\n"
+    "Ctrl-C stops the run after the step in progress.\n";
+
+namespace {
+
+bool ParseMillimetres(const std::string &text, int32_t &value)
+{
+    int32_t parsed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error != std::errc() || end != text.data() + text.size() || parsed <= 0 || parsed > 5000)
+        return false;
+    value = parsed;
+    return true;
+}
+
+} // namespace
+
+bool ParseCliArguments(const std::vector<std::string> &args, CliArguments &out, std::string &error)
+{
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            out.inputs.push_back(arg);
+            continue;
+        }
+        // "--name=value" and "--name value" alike.
+        std::string name = arg;
+        std::string value;
+        bool inlineValue = false;
+        if (const size_t equals = arg.find('=');
+            arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+            name = arg.substr(0, equals);
+            value = arg.substr(equals + 1);
+            inlineValue = true;
+        }
+        const auto takeValue = [&]() -> bool {
+            if (inlineValue)
+                return true;
+            if (i + 1 >= args.size()) {
+                error = name + " needs a value";
+                return false;
+            }
+            value = args[++i];
+            return true;
+        };
+        if (name == "--") {
+            optionsEnded = true;
+        } else if (name == "-h" || name == "--help") {
+            out.help = true;
+        } else if (name == "-v" || name == "--verbose") {
+            out.verbose = true;
+        } else if (name == "--overwrite") {
+            out.overwrite = true;
+        } else if (name == "--beside-source") {
+            out.besideSource = true;
+        } else if (name == "-o" || name == "--output") {
+            if (!takeValue())
+                return false;
+            if (value.empty()) {
+                error = name + " needs a folder";
+                return false;
+            }
+            out.outputFolder = value;
+        } else if (name == "--page-width" || name == "--page-height") {
+            if (!takeValue())
+                return false;
+            int32_t &field = name == "--page-width" ? out.pageWidth : out.pageHeight;
+            if (!ParseMillimetres(value, field)) {
+                error = name + " wants whole millimetres from 1 to 5000, not '" + value + "'";
+                return false;
+            }
+        } else {
+            error = "unknown option '" + arg + "'";
+            return false;
+        }
+        if (inlineValue && name != "-o" && name != "--output" && name != "--page-width" &&
+            name != "--page-height") {
+            error = name + " takes no value";
+            return false;
+        }
+    }
+    if (out.help)
+        return true;
+    if (!out.outputFolder.empty() && out.besideSource) {
+        error = "choose either --output or --beside-source, not both";
+        return false;
+    }
+    if (out.inputs.empty()) {
+        error = "no books given";
+        return false;
+    }
+    return true;
+}

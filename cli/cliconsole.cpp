@@ -1,0 +1,110 @@
+#include "cliconsole.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kBarWidth = 30;
+
+std::string BaseName(const std::string &path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+CliConsole::CliConsole(bool terminal, std::vector<std::string> books)
+    : m_terminal(terminal), m_books(std::move(books)), m_skipped(m_books.size(), false)
+{}
+
+void CliConsole::ClearBar()
+{
+    if (m_barShown) {
+        std::fputs("\r\033[K", stdout);
+        m_barShown = false;
+    }
+}
+
+void CliConsole::DrawBar()
+{
+    if (!m_terminal || m_current < 0)
+        return;
+    const int filled = m_percent * kBarWidth / 100;
+    std::printf("\r[%s%s] %3d%%  %d/%zu %s\033[K", std::string(size_t(filled), '#').c_str(),
+                std::string(size_t(kBarWidth - filled), ' ').c_str(), m_percent, m_current + 1,
+                m_books.size(), BaseName(m_books[size_t(m_current)]).c_str());
+    std::fflush(stdout);
+    m_barShown = true;
+}
+
+void CliConsole::JobStarted(int32_t index)
+{
+    std::lock_guard guard(m_mutex);
+    m_current = index;
+    if (m_terminal) {
+        DrawBar();
+    } else {
+        std::printf("converting %d/%zu: %s\n", index + 1, m_books.size(),
+                    m_books[size_t(index)].c_str());
+        std::fflush(stdout);
+    }
+}
+
+void CliConsole::Progress(int32_t percent)
+{
+    std::lock_guard guard(m_mutex);
+    m_percent = percent;
+    DrawBar();
+}
+
+void CliConsole::TargetSkipped(int32_t index, const std::string &target)
+{
+    std::lock_guard guard(m_mutex);
+    m_skipped[size_t(index)] = true;
+    ClearBar();
+    std::printf("skipped: %s: %s already exists (use --overwrite to replace it)\n",
+                m_books[size_t(index)].c_str(), target.c_str());
+    DrawBar();
+}
+
+void CliConsole::JobEnded(int32_t index, JobState state, const std::string &target)
+{
+    std::lock_guard guard(m_mutex);
+    const std::string &book = m_books[size_t(index)];
+    ClearBar();
+    switch (state) {
+    case JobState::Finished:
+        ++m_converted;
+        std::printf("converted: %s -> %s\n", book.c_str(), target.c_str());
+        break;
+    case JobState::Failed:
+        std::printf("failed: %s\n", book.c_str());
+        break;
+    case JobState::Stopped:
+        // A refused overwrite was reported when it happened.
+        if (!m_skipped[size_t(index)])
+            std::printf("stopped: %s\n", book.c_str());
+        break;
+    default:
+        break;
+    }
+    std::fflush(stdout);
+    DrawBar();
+}
+
+void CliConsole::Note(const std::string &line)
+{
+    std::lock_guard guard(m_mutex);
+    ClearBar();
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    DrawBar();
+}
+
+void CliConsole::Finish()
+{
+    std::lock_guard guard(m_mutex);
+    ClearBar();
+    std::fflush(stdout);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "jobtypes.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// What the command line shows of a run: a progress bar on a terminal, plain
+// lines otherwise, and one result line per book. Called from the worker.
+class CliConsole
+{
+public:
+    CliConsole(bool terminal, std::vector<std::string> books);
+
+    void JobStarted(int32_t index);
+    void Progress(int32_t percent);
+    void TargetSkipped(int32_t index, const std::string &target);
+    void JobEnded(int32_t index, JobState state, const std::string &target);
+    void Note(const std::string &line); // a line of its own, above the bar
+    void Finish();
+
+    int Converted() const { return m_converted; }
+
+private:
+    void DrawBar();
+    void ClearBar();
+
+    const bool m_terminal;
+    const std::vector<std::string> m_books;
+    std::mutex m_mutex;
+    int32_t m_current = -1;
+    int32_t m_percent = 0;
+    bool m_barShown = false;
+    int m_converted = 0;
+    std::vector<bool> m_skipped;
+};

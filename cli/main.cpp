@@ -1,0 +1,219 @@
+// tarnwick-cli: converts AZW books to PDF from the command line, on the same
+// engine as the window program.
+
+#include "azwpdfeng.h"
+#include "cliarguments.h"
+#include "cliconsole.h"
+#include "coptions.h"
+#include "platform.h"
+#include "textconv.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void OnInterrupt(int)
+{
+    g_interrupted = true;
+    // A second Ctrl-C ends the program at once.
+    std::signal(SIGINT, SIG_DFL);
+}
+
+std::wstring WideArgument(const std::string &text)
+{
+    return FromUtf8(text).value_or(std::wstring(text.begin(), text.end()));
+}
+
+bool IsAzwName(const fs::path &path)
+{
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return extension == ".azw";
+}
+
+// Books of a folder: the .azw files directly inside it, in name order.
+std::vector<fs::path> BooksInFolder(const fs::path &folder)
+{
+    std::vector<fs::path> books;
+    std::error_code error;
+    for (const auto &entry : fs::directory_iterator(folder, error)) {
+        std::error_code ignored;
+        if (entry.is_regular_file(ignored) && IsAzwName(entry.path()))
+            books.push_back(entry.path());
+    }
+    std::sort(books.begin(), books.end());
+    return books;
+}
+
+class CliRun
+{
+public:
+    CliRun(AzwPdfEng &engine, CliConsole &console, bool overwrite)
+        : m_engine(engine), m_console(console), m_overwrite(overwrite)
+    {
+        engine.Callback = &CliRun::OnStatus;
+        engine.CallbackData = this;
+    }
+
+    // Runs the queued jobs to their end; Ctrl-C asks the engine to stop.
+    void Run()
+    {
+        m_engine.StartConversion();
+        std::unique_lock guard(m_mutex);
+        while (!m_ended) {
+            m_changed.wait_for(guard, std::chrono::milliseconds(100));
+            if (g_interrupted.exchange(false)) {
+                guard.unlock();
+                m_console.Note("stopping after the step in progress...");
+                m_engine.RequestStop();
+                guard.lock();
+            }
+        }
+        guard.unlock();
+        m_engine.WaitForWorker();
+        m_console.Finish();
+    }
+
+private:
+    static int32_t OnStatus(void *data, int32_t event, int32_t index, int32_t value)
+    {
+        return static_cast<CliRun *>(data)->Handle(StatusEvent(event), index, JobState(value));
+    }
+
+    int32_t Handle(StatusEvent event, int32_t index, JobState state)
+    {
+        const auto target = [&] { return ToUtf8(m_engine.GetJob(index).TargetPath); };
+        switch (event) {
+        case StatusEvent::TargetExists:
+            if (m_overwrite)
+                return 1;
+            m_console.TargetSkipped(index, target());
+            return 0;
+        case StatusEvent::RunStateChanged:
+            if (state == JobState::Finished || state == JobState::Stopped) {
+                std::lock_guard guard(m_mutex);
+                m_ended = true;
+                m_changed.notify_all();
+            }
+            return 0;
+        case StatusEvent::JobStateChanged:
+            if (state == JobState::Converting)
+                m_console.JobStarted(index);
+            else if (state == JobState::Processing)
+                m_console.Progress(m_engine.ProgressValue);
+            else if (state == JobState::Finished || state == JobState::Failed ||
+                     state == JobState::Stopped) {
+                // The next book starts where this one ended, whatever its outcome.
+                m_engine.ProgressBase = m_engine.ProgressBase + m_engine.JobShare;
+                m_console.Progress(m_engine.ProgressBase);
+                m_console.JobEnded(index, state, target());
+            }
+            return 0;
+        }
+        return 0;
+    }
+
+    AzwPdfEng &m_engine;
+    CliConsole &m_console;
+    const bool m_overwrite;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_ended = false;
+};
+
+void Discard(std::string_view) {}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    CliArguments args;
+    std::string error;
+    if (!ParseCliArguments(std::vector<std::string>(argv + 1, argv + argc), args, error)) {
+        std::fprintf(stderr, "tarnwick-cli: %s\nTry 'tarnwick-cli --help'.\n", error.c_str());
+        return 2;
+    }
+    if (args.help) {
+        std::fputs(kCliUsage, stdout);
+        return 0;
+    }
+
+    std::error_code fsError;
+    if (!args.outputFolder.empty() && !fs::is_directory(args.outputFolder, fsError)) {
+        std::fprintf(stderr, "tarnwick-cli: the output folder doesn't exist: %s\n",
+                     args.outputFolder.c_str());
+        return 2;
+    }
+
+    // The engine's own diagnostics and the tools' output only when asked for;
+    // standard output belongs to the progress and result lines.
+    platform::SetStdoutEcho(false);
+    if (!args.verbose)
+        platform::SetDebugSink(&Discard);
+
+    COptions options;
+    options.PageWidth = args.pageWidth;
+    options.PageHeight = args.pageHeight;
+    GlobalOptions = &options;
+
+    AzwPdfEng engine;
+    std::vector<std::string> queued;
+    int refused = 0;
+    const auto queue = [&](const fs::path &book) {
+        // Absolute, so that "beside the book" has a folder to go to.
+        const fs::path absolute = fs::absolute(book, fsError).lexically_normal();
+        if (engine.AddJob(WideArgument(absolute.string()).c_str()) < 0) {
+            std::fprintf(stderr, "tarnwick-cli: not an AZW book: %s\n", book.string().c_str());
+            ++refused;
+            return;
+        }
+        queued.push_back(book.string());
+    };
+    for (const std::string &input : args.inputs) {
+        if (fs::is_directory(input, fsError)) {
+            const auto books = BooksInFolder(input);
+            if (books.empty())
+                std::fprintf(stderr, "tarnwick-cli: no .azw books in %s\n", input.c_str());
+            for (const auto &book : books)
+                queue(book);
+        } else if (fs::exists(input, fsError)) {
+            queue(input);
+        } else {
+            std::fprintf(stderr, "tarnwick-cli: no such file or folder: %s\n", input.c_str());
+            ++refused;
+        }
+    }
+
+    engine.SaveInSourceFolder = args.outputFolder.empty() ? 1 : 0;
+    engine.TargetFolder =
+        args.outputFolder.empty() ? L"" : WideArgument(fs::absolute(args.outputFolder).string());
+
+    CliConsole console(isatty(fileno(stdout)) != 0, queued);
+    std::signal(SIGINT, &OnInterrupt);
+    if (!queued.empty())
+        CliRun(engine, console, args.overwrite).Run();
+    GlobalOptions = nullptr;
+
+    const int total = int(queued.size()) + refused;
+    std::printf("%d of %d book%s converted\n", console.Converted(), total, total == 1 ? "" : "s");
+    return console.Converted() == total && total > 0 ? 0 : 1;
+}

@@ -1,0 +1,29 @@
+# The programs find their tools in core/ beside themselves, so the build tree
+# and an installation share one layout: <dir>/Tarnwick, <dir>/tarnwick-cli,
+# <dir>/core/mobi2html and <dir>/core/wkhtmltopdf, a link to the system's.
+# Installed, <dir> is lib/tarnwick with links to the programs in bin.
+
+include(GNUInstallDirs)
+
+find_program(WKHTMLTOPDF_EXECUTABLE wkhtmltopdf REQUIRED)
+set(TARNWICK_CORE_DIR ${CMAKE_BINARY_DIR}/bin/core)
+file(MAKE_DIRECTORY ${TARNWICK_CORE_DIR})
+file(CREATE_LINK ${WKHTMLTOPDF_EXECUTABLE} ${TARNWICK_CORE_DIR}/wkhtmltopdf SYMBOLIC)
+
+set(TARNWICK_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/tarnwick)
+foreach(program Tarnwick tarnwick-cli)
+    if(TARGET ${program})
+        install(TARGETS ${program} RUNTIME DESTINATION ${TARNWICK_INSTALL_DIR})
+        install(CODE "
+            file(MAKE_DIRECTORY \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR})
+            file(CREATE_LINK ../${TARNWICK_INSTALL_DIR}/${program}
+                 \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program} SYMBOLIC)")
+    endif()
+endforeach()
+if(TARGET mobi2html)
+    install(TARGETS mobi2html RUNTIME DESTINATION ${TARNWICK_INSTALL_DIR}/core)
+endif()
+install(CODE "
+    file(MAKE_DIRECTORY \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${TARNWICK_INSTALL_DIR}/core)
+    file(CREATE_LINK ${WKHTMLTOPDF_EXECUTABLE}
+         \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${TARNWICK_INSTALL_DIR}/core/wkhtmltopdf SYMBOLIC)")

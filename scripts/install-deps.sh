@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what building and testing Tarnwick needs on Debian 12. Idempotent:
+# asks apt only for what is missing.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build pkg-config clang-format
+    qt6-base-dev libgl-dev
+    libmobi-dev libmobi-tools libstb-dev wkhtmltopdf
+    googletest libgtest-dev poppler-utils
+    xvfb xauth
+)
+if [[ "${1:-}" == --windows ]]; then
+    packages+=(mingw-w64 g++-mingw-w64-x86-64-posix wine wine64)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+        missing+=("$package")
+done
+if ((${#missing[@]})); then
+    sudo=""
+    [[ $(id -u) -eq 0 ]] || sudo=sudo
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,53 @@
+#include "cliarguments.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CliArguments Parse(std::vector<std::string> args)
+{
+    CliArguments parsed;
+    std::string error;
+    EXPECT_TRUE(ParseCliArguments(args, parsed, error)) << error;
+    return parsed;
+}
+
+TEST(CliArguments, OptionsInBothForms)
+{
+    const CliArguments a = Parse({"-o", "out", "--page-width=148", "--page-height", "210",
+                                  "--overwrite", "a.azw", "--", "-b.azw"});
+    EXPECT_EQ(a.outputFolder, "out");
+    EXPECT_EQ(a.pageWidth, 148);
+    EXPECT_EQ(a.pageHeight, 210);
+    EXPECT_TRUE(a.overwrite);
+    EXPECT_EQ(a.inputs, (std::vector<std::string>{"a.azw", "-b.azw"}));
+
+    const CliArguments defaults = Parse({"book.azw"});
+    EXPECT_EQ(defaults.pageWidth, 210);
+    EXPECT_EQ(defaults.pageHeight, 297);
+    EXPECT_FALSE(defaults.overwrite);
+    EXPECT_EQ(defaults.outputFolder, "");
+    EXPECT_TRUE(Parse({"--help"}).help);
+}
+
+TEST(CliArguments, BadCommandLinesSayWhatIsWrong)
+{
+    const std::pair<std::vector<std::string>, const char *> cases[] = {
+        {{}, "no books given"},
+        {{"--frobnicate", "a.azw"}, "unknown option '--frobnicate'"},
+        {{"a.azw", "-o"}, "-o needs a value"},
+        {{"--page-width", "wide", "a.azw"}, "--page-width wants whole millimetres"},
+        {{"--page-height", "0", "a.azw"}, "--page-height wants whole millimetres"},
+        {{"--page-width", "12x", "a.azw"}, "--page-width wants whole millimetres"},
+        {{"-o", "out", "--beside-source", "a.azw"}, "choose either --output or --beside-source"},
+        {{"--overwrite=yes", "a.azw"}, "--overwrite takes no value"},
+    };
+    for (const auto &[args, message] : cases) {
+        CliArguments parsed;
+        std::string error;
+        EXPECT_FALSE(ParseCliArguments(args, parsed, error)) << message;
+        EXPECT_EQ(error.rfind(message, 0), 0u) << error;
+    }
+}
+
+} // namespace

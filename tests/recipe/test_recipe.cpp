@@ -1,0 +1,242 @@
+#include "azwpdfeng.h"
+#include "coptions.h"
+#include "loopbacklistener.h"
+#include "pathrules.h"
+#include "platform.h"
+#include "testsupport.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <regex>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kData = TEST_DATA_DIR;
+
+// Converts books with the application's engine and records what the owner sees.
+class Conversion
+{
+public:
+    explicit Conversion(const fs::path &outputFolder)
+    {
+        m_engine.TargetFolder = Wide(outputFolder);
+        m_engine.Callback = &Conversion::OnStatus;
+        m_engine.CallbackData = this;
+    }
+
+    void Add(const fs::path &book) { ASSERT_GE(m_engine.AddJob(Wide(book).c_str()), 0); }
+
+    void Run(int32_t overwriteAnswer = 0)
+    {
+        m_overwrite = overwriteAnswer;
+        m_engine.StartConversion();
+        m_engine.WaitForWorker();
+    }
+
+    JobState State(int32_t job) const { return m_engine.GetJob(job).State; }
+    std::vector<int32_t> Progress() const { return m_progress; }
+
+private:
+    static int32_t OnStatus(void *data, int32_t event, int32_t, int32_t value)
+    {
+        auto *self = static_cast<Conversion *>(data);
+        if (StatusEvent(event) == StatusEvent::TargetExists)
+            return self->m_overwrite;
+        if (StatusEvent(event) == StatusEvent::JobStateChanged) {
+            if (JobState(value) == JobState::Processing)
+                self->m_progress.push_back(self->m_engine.ProgressValue);
+            if (JobState(value) == JobState::Finished)
+                self->m_engine.ProgressBase = self->m_engine.ProgressValue.load();
+        }
+        return 0;
+    }
+
+    AzwPdfEng m_engine;
+    int32_t m_overwrite = 0;
+    std::vector<int32_t> m_progress;
+};
+
+std::string PdfText(const fs::path &pdf)
+{
+    return CommandOutput("pdftotext -enc UTF-8 " + ShellQuote(pdf.string()) + " - 2>/dev/null");
+}
+
+// "595 x 842" from pdfinfo's page size, rounded to whole points.
+std::string PdfPageSize(const fs::path &pdf)
+{
+    const std::string info = CommandOutput("pdfinfo " + ShellQuote(pdf.string()) + " 2>/dev/null");
+    std::smatch match;
+    if (!std::regex_search(info, match, std::regex(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)")))
+        return "none";
+    return std::to_string(std::lround(std::stod(match[1]))) + " x " +
+           std::to_string(std::lround(std::stod(match[2])));
+}
+
+int PdfImageCount(const fs::path &pdf)
+{
+    const std::string list =
+        CommandOutput("pdfimages -list " + ShellQuote(pdf.string()) + " 2>/dev/null");
+    int lines = 0;
+    for (char c : list)
+        lines += c == '\n';
+    return std::max(0, lines - 2); // two lines of headings
+}
+
+std::string Bytes(const fs::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class Recipe : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform::SetStdoutEcho(false);
+        platform::SetDebugSink([](std::string_view) {});
+        GlobalOptions = &m_options;
+        m_out = m_home.Path() / "out";
+        fs::create_directories(m_out);
+    }
+    void TearDown() override
+    {
+        GlobalOptions = nullptr;
+        platform::SetDebugSink(nullptr);
+        platform::SetStdoutEcho(true);
+        // Nothing of any conversion stays behind in the workspace.
+        EXPECT_EQ(ListFolder(m_home.Workspace()), "");
+    }
+
+    TempHome m_home;
+    COptions m_options;
+    fs::path m_out;
+};
+
+struct GoodBook
+{
+    const char *file;
+    const char *sentence;
+    int pictures;
+};
+
+TEST_F(Recipe, EveryGoodBookBecomesAnA4PdfWithItsTextAndPictures)
+{
+    const GoodBook books[] = {
+        {"oldformat.azw", "The quick brown fox jumps over the lazy dog.", 3},
+        {"hybrid.azw", "Pack my box with five dozen liquor jugs.", 1},
+        {"sample.azw", "Tarnwick turns this sample book into a PDF.", 1},
+    };
+    for (const GoodBook &book : books) {
+        SCOPED_TRACE(book.file);
+        Conversion conversion(m_out);
+        conversion.Add(kData / book.file);
+        conversion.Run();
+        EXPECT_EQ(conversion.State(0), JobState::Finished);
+        const fs::path pdf = m_out / fs::path(book.file).replace_extension(".pdf");
+        ASSERT_TRUE(fs::exists(pdf));
+        EXPECT_NE(PdfText(pdf).find(book.sentence), std::string::npos);
+        EXPECT_GE(PdfImageCount(pdf), book.pictures);
+        EXPECT_EQ(PdfPageSize(pdf), "595 x 842");
+        EXPECT_EQ(conversion.Progress(), (std::vector<int32_t>{25, 50, 75, 100}));
+    }
+}
+
+TEST_F(Recipe, TextKeepsItsNonAsciiCharacters)
+{
+    Conversion conversion(m_out);
+    conversion.Add(kData / "oldformat.azw");
+    conversion.Run();
+    const std::string text = PdfText(m_out / "oldformat.pdf");
+    EXPECT_NE(text.find("\xe2\x80\x9c"), std::string::npos) << "left curly quote";
+    EXPECT_EQ(text.find("\xc3\xa2\xe2\x82\xac"), std::string::npos) << "UTF-8 read as Latin-1";
+}
+
+TEST_F(Recipe, PageSizeComesFromTheOptions)
+{
+    m_options.PageWidth = 148;
+    m_options.PageHeight = 210;
+    Conversion conversion(m_out);
+    conversion.Add(kData / "sample.azw");
+    conversion.Run();
+    EXPECT_EQ(PdfPageSize(m_out / "sample.pdf"), "420 x 595");
+}
+
+TEST_F(Recipe, ConfirmedOverwriteReplacesTheTarget)
+{
+    std::ofstream(m_out / "sample.pdf") << "an older PDF";
+    Conversion conversion(m_out);
+    conversion.Add(kData / "sample.azw");
+    conversion.Run(1);
+    EXPECT_EQ(conversion.State(0), JobState::Finished);
+    EXPECT_EQ(Bytes(m_out / "sample.pdf").rfind("%PDF", 0), 0u);
+}
+
+TEST_F(Recipe, BooksThatCannotBeConvertedFailCleanly)
+{
+    for (const char *file : {"encrypted.azw", "truncated.azw", "notabook.azw"}) {
+        SCOPED_TRACE(file);
+        const fs::path source = m_home.Path() / file;
+        fs::copy_file(kData / file, source, fs::copy_options::overwrite_existing);
+        const std::string before = Bytes(source);
+        const fs::path target = m_out / fs::path(file).replace_extension(".pdf");
+        std::ofstream(target) << "the user's own PDF";
+
+        Conversion conversion(m_out);
+        conversion.Add(source);
+        conversion.Run(1); // replace it, if only a PDF comes about
+        EXPECT_EQ(conversion.State(0), JobState::Failed);
+        // The book was copied and mobi2html ran; what it left is not a page.
+        EXPECT_EQ(conversion.Progress(), (std::vector<int32_t>{25, 50, 75}));
+        EXPECT_EQ(Bytes(source), before);
+        EXPECT_EQ(Bytes(target), "the user's own PDF");
+        EXPECT_EQ(ListFolder(m_home.Workspace()), "");
+    }
+}
+
+TEST_F(Recipe, AHostileBookReachesNothingOutsideItself)
+{
+    LoopbackListener listener(47613);
+    ASSERT_TRUE(listener.Listening());
+    Conversion conversion(m_out);
+    conversion.Add(kData / "hostile.azw");
+    conversion.Run();
+    EXPECT_EQ(conversion.State(0), JobState::Finished);
+    const std::string text = PdfText(m_out / "hostile.pdf");
+    EXPECT_NE(text.find("Nothing outside this book may be loaded."), std::string::npos);
+    std::string hostname = Bytes("/etc/hostname");
+    hostname.erase(hostname.find_last_not_of("\r\n ") + 1);
+    if (!hostname.empty()) {
+        EXPECT_EQ(text.find(hostname), std::string::npos);
+    }
+    EXPECT_EQ(listener.Connections(), 0);
+}
+
+TEST_F(Recipe, AnHtmlFolderLeftFromAnInterruptedRunDoesNotGetInTheWay)
+{
+    // An earlier conversion that never cleaned up: a stale page and picture.
+    const fs::path stale = fs::path(WorkspaceFolder()) / "html";
+    fs::create_directories(stale / "images");
+    std::ofstream(stale / "images" / "old.gif") << "not a picture";
+    Conversion conversion(m_out);
+    conversion.Add(kData / "sample.azw");
+    conversion.Run();
+    EXPECT_EQ(conversion.State(0), JobState::Finished);
+}
+
+TEST(RecipeCommandLines, AreQuotedAndCarryThePageAndSafetyOptions)
+{
+    const std::wstring options = MobiPdfCore::PageOptions(210, 297, L"/w/html");
+    EXPECT_EQ(options,
+              L"--page-width 210 --page-height 297 --disable-javascript --allow '/w/html'");
+    EXPECT_EQ(MobiPdfCore::BuildCommandLine(L"/app/core/mobi2html", L"", L"/w/a.mobi", L"/w/html"),
+              L"'/app/core/mobi2html'  '/w/a.mobi' '/w/html'");
+}
+
+} // namespace
