@@ -105,6 +105,24 @@ std::wstring FindIgnoringCase(const std::wstring &path)
     return name ? folder + platform::kSeparator + *name : path;
 }
 
+// A picture path from the book must not lead out of the HTML folder: no
+// absolute path, no drive, no ".." step.
+bool StaysInFolder(std::wstring_view relative)
+{
+    if (relative.empty() || relative[0] == L'/' || relative[0] == L'\\' ||
+        relative.find(L':') != std::wstring_view::npos)
+        return false;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = relative.find_first_of(L"/\\", start);
+        if (relative.substr(start, end - start) == L"..")
+            return false;
+        if (end == std::wstring_view::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
 } // namespace
 
 std::wstring FixupHtmlImages(const std::wstring &htmlPath)
@@ -173,7 +191,7 @@ void ConvertGifPictures(const std::wstring &htmlFolder, const std::vector<std::s
         ReplaceAll(target, ".gif", ".jpg");
         const std::optional<std::wstring> source = FromUtf8(value);
         const std::optional<std::wstring> jpeg = FromUtf8(PrefixFileName(target));
-        if (!source || !jpeg)
+        if (!source || !jpeg || !StaysInFolder(*source))
             continue;
         // Whether the copy was made goes no further: a missing picture only
         // leaves a gap in the book.

@@ -366,3 +366,20 @@ TEST_F(FixupHtmlImagesTest, UnreadableInputGivesTheNewPathButNoFile)
 }
 
 } // namespace
+
+TEST_F(FixupHtmlImagesTest, MakesNoCopyOutsideTheHtmlFolder)
+{
+    // GIFs beside the HTML folder, which a value from the book tries to reach.
+    const fs::path outside = Folder().parent_path();
+    WriteFile(outside / "up.gif", SmallGif());
+    const std::string absolute = (outside / "abs.gif").generic_string();
+    WriteFile(outside / "abs.gif", SmallGif());
+    WriteFile(Html(), "<img src=\"../up.gif\"><img src=\"images\\..\\..\\up.gif\">"
+                      "<img src=\"" +
+                          absolute + "\">");
+
+    FixupHtmlImages(Wide(Html()));
+
+    EXPECT_EQ(ListFolder(outside), "abs.gif html up.gif");
+    EXPECT_EQ(ListFolder(Folder()), "book.html new_book.html");
+}
