@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char **environ;
 
@@ -29,7 +30,8 @@ public:
     void OnToolOutput(const char *) override {}
 };
 
-void RunDirectly(const std::string &command)
+// Starts argv with posix_spawn, reads its output into nothing and waits.
+void RunDirectly(std::vector<std::string> args)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -38,11 +40,12 @@ void RunDirectly(const std::string &command)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    char shell[] = "/bin/sh";
-    char dashC[] = "-c";
-    char *argv[] = {shell, dashC, const_cast<char *>(command.c_str()), nullptr};
+    std::vector<char *> argv;
+    for (std::string &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
     pid_t pid;
-    if (posix_spawn(&pid, shell, &actions, nullptr, argv, environ) != 0)
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
         std::abort();
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
@@ -53,16 +56,34 @@ void RunDirectly(const std::string &command)
     waitpid(pid, nullptr, 0);
 }
 
-void Compare(const char *label, const std::string &arguments, int runs)
+struct Figures
 {
-    const std::string tool = TESTTOOL_PATH;
-    const std::string command = "'" + tool + "' " + arguments;
+    double runner;
+    double shell;
+    double script;
+};
+
+// The runner; the shell running the command; the shell running the very
+// script the runner writes (the same processes, without the runner).
+Figures Measure(const char *label, const std::string &arguments, int runs)
+{
+    std::string command = "'"; // built piecewise: g++ 12 warns wrongly about a + chain here
+    command += TESTTOOL_PATH;
+    command += "' ";
+    command += arguments;
     BenchEngine engine;
     const std::wstring wide = FromUtf8(command).value_or(L"");
-    const double runner = MedianMs(runs, [&] { engine.RunTool(wide); });
-    const double direct = MedianMs(runs, [&] { RunDirectly(command); });
-    std::printf("%-28s runner %8.2f ms   direct %8.2f ms   ratio %.3f\n", label, runner, direct,
-                runner / direct);
+    Figures f{};
+    f.runner = MedianMs(runs, [&] { engine.RunTool(wide); });
+    f.shell = MedianMs(runs, [&] { RunDirectly({"/bin/sh", "-c", command}); });
+    f.script = MedianMs(runs, [&] {
+        const std::wstring script = engine.WriteBatchFile(wide);
+        RunDirectly({"/bin/sh", ToUtf8(script)});
+    });
+    std::printf("%-24s runner %7.2f ms | sh -c %7.2f ms (ratio %.2f) | same script %7.2f ms "
+                "(ratio %.2f)\n",
+                label, f.runner, f.shell, f.runner / f.shell, f.script, f.runner / f.script);
+    return f;
 }
 
 } // namespace
@@ -75,8 +96,13 @@ int main()
     platform::SetStdoutEcho(false);
     platform::SetDebugSink([](std::string_view) {});
 
-    std::printf("median of repeated runs (tool: %s)\n", TESTTOOL_PATH);
-    Compare("tool that ends at once", "exit 0", 41);
-    Compare("tool that writes 8 MiB", "write 8388608", 15);
+    std::printf("medians of repeated runs; tool: %s\n", TESTTOOL_PATH);
+    const Figures quick = Measure("tool that ends at once", "exit 0", 41);
+    const Figures bulk = Measure("tool that writes 8 MiB", "write 8388608", 21);
+    // What the 8 MiB of output cost on top of starting and ending the tool.
+    const double runnerOutput = bulk.runner - quick.runner;
+    const double directOutput = bulk.script - quick.script;
+    std::printf("cost of 8 MiB of output:  runner %7.2f ms | direct %7.2f ms (ratio %.2f)\n",
+                runnerOutput, directOutput, runnerOutput / directOutput);
     std::filesystem::remove_all(home);
 }
