@@ -1,0 +1,7 @@
+#include "cquilloraapp.h"
+
+int main(int argc, char **argv)
+{
+    CQuilloraApp app(argc, argv);
+    return app.InitInstance();
+}

@@ -1,0 +1,140 @@
+#include "cmylistctrl.h"
+
+#include "ccheckheader.h"
+
+#include <QPixmap>
+#include <QScopedValueRollback>
+
+CMyListCtrl::CMyListCtrl(QWidget *parent) : QTreeWidget(parent)
+{
+    m_header = new CCheckHeader(this);
+    setHeader(m_header);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setSortingEnabled(false);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setAllColumnsShowFocus(true);
+
+    connect(model(), &QAbstractItemModel::dataChanged, this, &CMyListCtrl::OnDataChanged);
+    connect(model(), &QAbstractItemModel::rowsInserted, this, &CMyListCtrl::OnRowsInserted);
+    connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            &CMyListCtrl::OnRowsAboutToBeRemoved);
+    connect(model(), &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_header->SetChecked(false); });
+    connect(m_header, &CCheckHeader::CheckBoxClicked, this, &CMyListCtrl::OnHeaderCheckBoxClicked);
+}
+
+int CMyListCtrl::GetCheck(int row) const
+{
+    const QTreeWidgetItem *item = topLevelItem(row);
+    if (!item)
+        return -1;
+    return item->checkState(0) == Qt::Checked ? 1 : 0;
+}
+
+void CMyListCtrl::SetCheck(int row, bool check)
+{
+    if (QTreeWidgetItem *item = topLevelItem(row))
+        item->setCheckState(0, check ? Qt::Checked : Qt::Unchecked);
+}
+
+QString CMyListCtrl::GetItemText(int row, int column) const
+{
+    const QTreeWidgetItem *item = topLevelItem(row);
+    return item ? item->text(column) : QString();
+}
+
+void CMyListCtrl::SetItemText(int row, int column, const QString &text)
+{
+    if (QTreeWidgetItem *item = topLevelItem(row))
+        item->setText(column, text);
+}
+
+int CMyListCtrl::AppendRow(const QStringList &texts)
+{
+    auto *item = new QTreeWidgetItem(texts);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setCheckState(0, Qt::Unchecked);
+    item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    addTopLevelItem(item);
+    return topLevelItemCount() - 1;
+}
+
+void CMyListCtrl::DeleteItem(int row)
+{
+    delete takeTopLevelItem(row);
+}
+
+void CMyListCtrl::DeleteAllItems()
+{
+    clear();
+}
+
+void CMyListCtrl::ShowHeaderCheckBox()
+{
+    // A blank icon of the box's size moves the heading's text clear of it.
+    const int extent = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    QPixmap blank(extent, extent);
+    blank.fill(Qt::transparent);
+    headerItem()->setIcon(0, QIcon(blank));
+    m_header->SetCheckBoxShown(true);
+}
+
+bool CMyListCtrl::IsHeaderChecked() const
+{
+    return m_header->IsChecked();
+}
+
+void CMyListCtrl::OnDataChanged(const QModelIndex &, const QModelIndex &, const QList<int> &roles)
+{
+    // Text changes (the Status column during a run) leave the header alone.
+    if (!m_settingAll && (roles.isEmpty() || roles.contains(Qt::CheckStateRole)))
+        UpdateHeaderCheck();
+}
+
+void CMyListCtrl::OnRowsInserted(const QModelIndex &parent, int first, int last)
+{
+    if (parent.isValid())
+        return;
+    for (int row = first; row <= last; ++row) {
+        if (GetCheck(row) == 0) {
+            m_header->SetChecked(false);
+            return;
+        }
+    }
+    UpdateHeaderCheck();
+}
+
+void CMyListCtrl::OnRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last)
+{
+    // Rows going one at a time do not re-evaluate the header; only the list
+    // becoming empty clears it.
+    if (!parent.isValid() && last - first + 1 >= topLevelItemCount())
+        m_header->SetChecked(false);
+}
+
+void CMyListCtrl::OnHeaderCheckBoxClicked()
+{
+    SetAllChecks(!m_header->IsChecked());
+    UpdateHeaderCheck();
+}
+
+void CMyListCtrl::SetAllChecks(bool check)
+{
+    // One evaluation at the end instead of one per row keeps big lists quick.
+    const QScopedValueRollback guard(m_settingAll, true);
+    for (int row = 0, count = topLevelItemCount(); row < count; ++row)
+        SetCheck(row, check);
+}
+
+void CMyListCtrl::UpdateHeaderCheck()
+{
+    const int count = topLevelItemCount();
+    bool allChecked = count > 0;
+    for (int row = 0; row < count && allChecked; ++row) {
+        if (GetCheck(row) == 0)
+            allChecked = false;
+    }
+    m_header->SetChecked(allChecked);
+}

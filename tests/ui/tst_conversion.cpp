@@ -1,0 +1,261 @@
+// Runs of the real window over real books with the real tools in bin/core.
+#include "cmylistctrl.h"
+#include "uitestsupport.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+class TestConversion : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestConversion(UiTestHome &home) : m_home(home) {}
+
+private:
+    struct Window
+    {
+        CQuilloraDlg dialog;
+        MessageRecorder messages;
+        QStringList files;
+        // Every Status text as it is written: "row:text".
+        QStringList statusLog;
+        QList<int> barValues;
+        std::function<void(int row, const QString &status)> onStatus;
+
+        explicit Window(const QString &outputFolder)
+        {
+            messages.Install(dialog);
+            dialog.PickSourceFiles = [this] { return files; };
+            Child<QLineEdit>(dialog, ControlName::OutputFolder)->setText(outputFolder);
+            QObject::connect(List()->model(), &QAbstractItemModel::dataChanged, &dialog,
+                             [this](const QModelIndex &index) {
+                                 if (index.column() != 3)
+                                     return;
+                                 const QString text = index.data().toString();
+                                 statusLog.append(QString("%1:%2").arg(index.row()).arg(text));
+                                 if (onStatus)
+                                     onStatus(index.row(), text);
+                             });
+            QObject::connect(Bar(), &QProgressBar::valueChanged, &dialog,
+                             [this](int value) { barValues.append(value); });
+            dialog.show();
+        }
+        CMyListCtrl *List() { return Child<CMyListCtrl>(dialog, ControlName::FileList); }
+        QProgressBar *Bar() { return Child<QProgressBar>(dialog, ControlName::Progress); }
+        QPushButton *Button(const char *name) { return Child<QPushButton>(dialog, name); }
+        void Add(const QStringList &paths)
+        {
+            files = paths;
+            QTest::mouseClick(Button(ControlName::AddFiles), Qt::LeftButton);
+        }
+        bool Idle() { return Button(ControlName::ConvertAll)->isVisible() && !Bar()->isVisible(); }
+    };
+
+    // Fresh copies of the fixture books under new names, in a fresh folder.
+    QStringList Books(const QString &folder, const QStringList &sources)
+    {
+        QDir(folder).removeRecursively();
+        QStringList paths;
+        for (int i = 0; i < sources.size(); ++i)
+            paths.append(CopyTo(Book(sources[i]), folder, QString("book%1.azw").arg(i)));
+        return paths;
+    }
+    QString Folder(const QString &name)
+    {
+        const QString path = m_home.Path() + "/" + name;
+        QDir(path).removeRecursively();
+        QDir().mkpath(path);
+        return path;
+    }
+    static bool IsPdf(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-";
+    }
+
+    UiTestHome &m_home;
+
+private slots:
+    void convertAllThreeBooks()
+    {
+        const QString out = Folder("all-out");
+        Window window(out);
+        window.Add(Books(m_home.Path() + "/all", {"oldformat.azw", "hybrid.azw", "sample.azw"}));
+        window.List()->SetCheck(0, true);
+        window.List()->SetCheck(2, true);
+        QTest::mouseClick(window.Button(ControlName::ConvertAll), Qt::LeftButton);
+        QVERIFY(WaitForRunEnd(window.dialog));
+
+        QCOMPARE(ColumnTexts(window.dialog, 3), QStringList(3, "Finished"));
+        QCOMPARE(window.statusLog, QStringList({"0:Converting...", "0:Finished", "1:Converting...",
+                                                "1:Finished", "2:Converting...", "2:Finished"}));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(IsPdf(QString("%1/book%2.pdf").arg(out).arg(i)));
+        QCOMPARE(window.Bar()->value(), 100);
+        QVERIFY(std::is_sorted(window.barValues.begin(), window.barValues.end()));
+        // Convert All takes the check marks away.
+        QCOMPARE(window.List()->GetCheck(0) + window.List()->GetCheck(2), 0);
+        QVERIFY(window.Idle());
+        QVERIFY(window.messages.Texts.isEmpty());
+    }
+
+    void convertSelectedRowsOneAndThree()
+    {
+        const QString out = Folder("selected-out");
+        Window window(out);
+        window.Add(Books(m_home.Path() + "/selected", {"sample.azw", "oldformat.azw", "sample.azw",
+                                                       "hybrid.azw", "sample.azw"}));
+        window.List()->SetCheck(1, true);
+        window.List()->SetCheck(3, true);
+        QTest::mouseClick(window.Button(ControlName::ConvertSelected), Qt::LeftButton);
+        QVERIFY(WaitForRunEnd(window.dialog));
+
+        QCOMPARE(ColumnTexts(window.dialog, 3), QStringList({"", "Finished", "", "Finished", ""}));
+        QCOMPARE(QDir(out).entryList(QDir::Files), QStringList({"book1.pdf", "book3.pdf"}));
+        QCOMPARE(window.List()->GetCheck(1) + window.List()->GetCheck(3), 2);
+        QVERIFY(window.Idle());
+    }
+
+    void failedBookMovesTheBarOn()
+    {
+        const QString out = Folder("failed-out");
+        Window window(out);
+        window.Add(Books(m_home.Path() + "/failed", {"notabook.azw", "sample.azw"}));
+        QTest::mouseClick(window.Button(ControlName::ConvertAll), Qt::LeftButton);
+        QVERIFY(WaitForRunEnd(window.dialog));
+        QCOMPARE(ColumnTexts(window.dialog, 3), QStringList({"Failed", "Finished"}));
+        QVERIFY(window.barValues.contains(50));
+        QVERIFY(std::is_sorted(window.barValues.begin(), window.barValues.end()));
+        QVERIFY(window.Idle());
+    }
+
+    void existingTargets_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("replace") << QMessageBox::Yes << "Finished";
+        QTest::newRow("keep") << QMessageBox::No << "Stopped";
+    }
+
+    void existingTargets()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(QString, status);
+        const QString out = Folder("exists-out");
+        QStringList targets;
+        for (int i = 0; i < 3; ++i)
+            targets.append(MakeFile(out, QString("book%1.pdf").arg(i), 3));
+
+        Window window(out);
+        window.Add(Books(m_home.Path() + "/exists", {"sample.azw", "sample.azw", "sample.azw"}));
+        QList<int> barAtQuestion;
+        window.messages.Answer = [&](const QString &) {
+            barAtQuestion.append(window.Bar()->value());
+            return answer;
+        };
+        QTest::mouseClick(window.Button(ControlName::ConvertAll), Qt::LeftButton);
+        QVERIFY(WaitForRunEnd(window.dialog));
+
+        QStringList questions;
+        for (const QString &target : targets)
+            questions.append(
+                QString("'%1' already exists.\nDo you want to replace it?").arg(target));
+        QCOMPARE(window.messages.Texts, questions);
+        QCOMPARE(ColumnTexts(window.dialog, 3), QStringList(3, status));
+        for (const QString &target : targets)
+            QCOMPARE(IsPdf(target), answer == QMessageBox::Yes);
+        if (answer == QMessageBox::No) {
+            // Each refusal moves the bar on by one job's share.
+            QCOMPARE(barAtQuestion, QList<int>({0, 33, 66}));
+            QCOMPARE(window.Bar()->value(), 99);
+        }
+        QVERIFY(window.Idle());
+    }
+
+    void stopDuringSecondOfFour()
+    {
+        const QString out = Folder("stop-out");
+        Window window(out);
+        window.Add(Books(m_home.Path() + "/stop",
+                         {"sample.azw", "oldformat.azw", "hybrid.azw", "sample.azw"}));
+        // Stop answered No during the first book, Yes during the second.
+        QList<QMessageBox::StandardButton> answers = {QMessageBox::No, QMessageBox::Yes};
+        window.messages.Answer = [&](const QString &) { return answers.takeFirst(); };
+        window.onStatus = [&](int row, const QString &text) {
+            if (text == "Converting..." && row < 2)
+                QTimer::singleShot(0, window.Button(ControlName::Stop), &QPushButton::click);
+        };
+        QTest::mouseClick(window.Button(ControlName::ConvertAll), Qt::LeftButton);
+        QVERIFY(WaitForRunEnd(window.dialog));
+
+        const QStringList statuses = ColumnTexts(window.dialog, 3);
+        QCOMPARE(statuses[0], QString("Finished"));
+        QVERIFY(statuses[1] == "Finished" || statuses[1] == "Stopped");
+        QCOMPARE(statuses.mid(2), QStringList({"Stopped", "Stopped"}));
+        QCOMPARE(window.messages.Texts,
+                 QStringList({"Are you sure that you want to stop?",
+                              "Are you sure that you want to stop?", "The converting stopped."}));
+        QVERIFY(window.Idle());
+        QVERIFY(!QFile::exists(out + "/book2.pdf"));
+    }
+
+    void closeRefusedWhileConverting()
+    {
+        const QString out = Folder("close-out");
+        Window window(out);
+        window.Add(Books(m_home.Path() + "/close", {"sample.azw"}));
+        window.onStatus = [&](int, const QString &text) {
+            if (text == "Converting...")
+                QTimer::singleShot(0, &window.dialog, &QWidget::close);
+        };
+        QSignalSpy finished(&window.dialog, &QDialog::finished);
+        QTest::mouseClick(window.Button(ControlName::ConvertAll), Qt::LeftButton);
+        QVERIFY(WaitForRunEnd(window.dialog));
+        QCOMPARE(window.messages.Texts,
+                 QStringList({"Operation is not supported.\nPlease stop the converting."}));
+        QVERIFY(window.dialog.isVisible());
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(ColumnTexts(window.dialog, 3), QStringList({"Finished"}));
+
+        // Once the run is over the close goes through.
+        window.dialog.close();
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!window.dialog.isVisible());
+    }
+
+    void closeWhileStopping()
+    {
+        const QString out = Folder("closestop-out");
+        Window window(out);
+        window.Add(Books(m_home.Path() + "/closestop", {"sample.azw", "sample.azw", "sample.azw"}));
+        QSignalSpy finished(&window.dialog, &QDialog::finished);
+        bool closedEarly = false;
+        window.onStatus = [&](int row, const QString &text) {
+            if (text != "Converting..." || row != 1)
+                return;
+            QTimer::singleShot(0, &window.dialog, [&] {
+                window.Button(ControlName::Stop)->click();
+                window.dialog.close();
+                // Gone from the screen, but not ended while the worker runs.
+                closedEarly = !window.dialog.isVisible() && finished.isEmpty();
+            });
+        };
+        QTest::mouseClick(window.Button(ControlName::ConvertAll), Qt::LeftButton);
+        QVERIFY(finished.wait(120000));
+        QVERIFY(closedEarly);
+        QVERIFY(!window.dialog.IsRunActive());
+        // Stopped quietly: the user has already left.
+        QCOMPARE(window.messages.Texts, QStringList({"Are you sure that you want to stop?"}));
+        QCOMPARE(ColumnTexts(window.dialog, 3).last(), QString("Stopped"));
+        QVERIFY(QFile::exists(m_home.ConfigFile()));
+    }
+};
+
+TARNWICK_UI_TEST_MAIN(TestConversion)
+#include "tst_conversion.moc"

@@ -1,0 +1,179 @@
+// The settings and the window's placement, through the real settings file.
+#include "coptions.h"
+#include "uitestsupport.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTest>
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestSettings(UiTestHome &home) : m_home(home) {}
+
+private:
+    using Values = QMap<QString, QVariant>;
+
+    static Values Stored()
+    {
+        QSettings settings;
+        Values values;
+        for (const QString &key : settings.allKeys())
+            values[key] = settings.value(key);
+        return values;
+    }
+    static void Store(const Values &values)
+    {
+        QSettings settings;
+        settings.clear();
+        for (auto it = values.begin(); it != values.end(); ++it)
+            settings.setValue(it.key(), it.value());
+    }
+
+    UiTestHome &m_home;
+
+private slots:
+    void init() { Store({}); }
+
+    void firstStart()
+    {
+        {
+            CQuilloraDlg dialog;
+            dialog.show();
+            QCOMPARE(dialog.pos(), QPoint(0, 0));
+            QCOMPARE(dialog.size(), QSize(850, 650));
+            QVERIFY(!dialog.isMaximized());
+            QCOMPARE(GlobalOptions->PageWidth, 210);
+            QCOMPARE(GlobalOptions->PageHeight, 297);
+            QCOMPARE(Child<QLineEdit>(dialog, ControlName::OutputFolder)->text(), QDir::homePath());
+            QVERIFY(Child<QRadioButton>(dialog, ControlName::CustomizeOption)->isChecked());
+            QCOMPARE(dialog.windowTitle(), QString("Tarnwick"));
+            dialog.close();
+            QVERIFY(!GlobalOptions);
+        }
+        QVERIFY(QFile::exists(m_home.ConfigFile()));
+        QCOMPARE(Stored(), Values({{"OutputPath", QDir::homePath()},
+                                   {"PageWidth", 210},
+                                   {"PageHeight", 297},
+                                   {"Maximized", 0},
+                                   {"Left", 0},
+                                   {"Top", 0},
+                                   {"Right", 850},
+                                   {"Bottom", 650}}));
+    }
+
+    void placement_data()
+    {
+        QTest::addColumn<Values>("saved");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("saved rectangle")
+            << Values({{"Left", 100}, {"Top", 80}, {"Right", 950}, {"Bottom", 730}})
+            << QRect(100, 80, 850, 650);
+        QTest::newRow("right 0 means none saved")
+            << Values({{"Left", 30}, {"Top", 40}, {"Right", 0}, {"Bottom", 900}})
+            << QRect(30, 40, 850, 650);
+        QTest::newRow("negative edges go to 0")
+            << Values({{"Left", -20}, {"Top", -10}, {"Right", 880}, {"Bottom", 690}})
+            << QRect(0, 0, 900, 700);
+        QTest::newRow("negative edge as a 32-bit number")
+            << Values({{"Left", 4294967276u}, {"Top", 5}, {"Right", 880}, {"Bottom", 705}})
+            << QRect(0, 5, 900, 700);
+        QTest::newRow("bigger than the smallest")
+            << Values({{"Left", 10}, {"Top", 20}, {"Right", 1010}, {"Bottom", 820}})
+            << QRect(10, 20, 1000, 800);
+    }
+
+    void placement()
+    {
+        QFETCH(Values, saved);
+        QFETCH(QRect, expected);
+        Store(saved);
+        CQuilloraDlg dialog;
+        dialog.show();
+        QCOMPARE(QRect(dialog.pos(), dialog.size()), expected);
+        dialog.close();
+        // Written back as it was shown, and read back the same.
+        const Values stored = Stored();
+        QCOMPARE(QRect(QPoint(stored["Left"].toInt(), stored["Top"].toInt()),
+                       QPoint(stored["Right"].toInt() - 1, stored["Bottom"].toInt() - 1)),
+                 expected);
+        QCOMPARE(stored["Maximized"].toInt(), 0);
+    }
+
+    void maximizedRoundTrip()
+    {
+        Store({{"Maximized", 1}, {"Left", 100}, {"Top", 80}, {"Right", 950}, {"Bottom", 730}});
+        {
+            CQuilloraDlg dialog;
+            dialog.show();
+            QVERIFY(dialog.isMaximized());
+            dialog.showNormal();
+            QTRY_COMPARE(QRect(dialog.pos(), dialog.size()), QRect(100, 80, 850, 650));
+            // Closed maximized after a move: the earlier rectangle stays.
+            dialog.move(200, 150);
+            dialog.showMaximized();
+            QTRY_VERIFY(dialog.isMaximized());
+            dialog.close();
+        }
+        const Values stored = Stored();
+        QCOMPARE(stored["Maximized"].toInt(), 1);
+        QCOMPARE(stored["Left"].toInt(), 100);
+        QCOMPARE(stored["Top"].toInt(), 80);
+        QCOMPARE(stored["Right"].toInt(), 950);
+        QCOMPARE(stored["Bottom"].toInt(), 730);
+    }
+
+    void outputFolderAndPageSize()
+    {
+        const QString typed = m_home.Path() + "/typed but never used";
+        Store({{"OutputPath", "/elsewhere"}, {"PageWidth", 5}, {"PageHeight", 400}});
+        {
+            CQuilloraDlg dialog;
+            dialog.show();
+            QCOMPARE(GlobalOptions->PageWidth, 5);
+            QCOMPARE(GlobalOptions->PageHeight, 400);
+            auto *box = Child<QLineEdit>(dialog, ControlName::OutputFolder);
+            QCOMPARE(box->text(), QString("/elsewhere"));
+            QTest::mouseClick(Child<QRadioButton>(dialog, ControlName::SourceFolderOption),
+                              Qt::LeftButton);
+            box->setText(typed);
+            dialog.close();
+        }
+        QCOMPARE(Stored()["OutputPath"].toString(), typed);
+        QCOMPARE(Stored()["PageWidth"].toInt(), 5);
+
+        // The option is not kept: every start has "Customize :" chosen.
+        CQuilloraDlg dialog;
+        QVERIFY(Child<QRadioButton>(dialog, ControlName::CustomizeOption)->isChecked());
+        QVERIFY(!Child<QRadioButton>(dialog, ControlName::SourceFolderOption)->isChecked());
+        QCOMPARE(Child<QLineEdit>(dialog, ControlName::OutputFolder)->text(), typed);
+    }
+
+    void overlongStoredFolder()
+    {
+        const QString overlong = "/" + QString(300, 'x');
+        Store({{"OutputPath", overlong}});
+        CQuilloraDlg dialog;
+        MessageRecorder messages;
+        messages.Install(dialog);
+        dialog.show();
+        // Shown whole; every read complains, and the start goes on with it.
+        QCOMPARE(Child<QLineEdit>(dialog, ControlName::OutputFolder)->text(), overlong);
+        dialog.PickSourceFiles = [] { return QStringList({Book("sample.azw")}); };
+        QTest::mouseClick(Child<QPushButton>(dialog, ControlName::AddFiles), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(dialog, ControlName::ConvertAll), Qt::LeftButton);
+        QCOMPARE(messages.Texts, QStringList({"Enter no more than 260 characters.",
+                                              "The output folder doesn't exist."}));
+        messages.Texts.clear();
+        dialog.close();
+        QCOMPARE(messages.Texts, QStringList({"Enter no more than 260 characters."}));
+        QCOMPARE(Stored()["OutputPath"].toString(), overlong);
+    }
+};
+
+TARNWICK_UI_TEST_MAIN(TestSettings)
+#include "tst_settings.moc"

@@ -1,0 +1,67 @@
+#include "uitestsupport.h"
+
+#include "cmylistctrl.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTest>
+
+UiTestHome::UiTestHome()
+{
+    m_dir.setAutoRemove(true);
+    qputenv("HOME", m_dir.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (m_dir.path() + "/.config").toUtf8());
+    qputenv("XDG_DATA_HOME", (m_dir.path() + "/.local/share").toUtf8());
+}
+
+QString UiTestHome::ConfigFile() const
+{
+    return m_dir.path() + "/.config/Brimlow/" + QCoreApplication::applicationName() + ".conf";
+}
+
+void MessageRecorder::Install(CQuilloraDlg &dialog)
+{
+    dialog.ShowMessage = [this](const QString &text, QMessageBox::StandardButtons buttons) {
+        Texts.append(text);
+        if (!(buttons & QMessageBox::Yes))
+            return QMessageBox::Ok;
+        return Answer ? Answer(text) : QMessageBox::Yes;
+    };
+}
+
+QString Book(const QString &name)
+{
+    return QStringLiteral(TEST_DATA_DIR "/") + name;
+}
+
+QString CopyTo(const QString &from, const QString &folder, const QString &name)
+{
+    QDir().mkpath(folder);
+    const QString to = folder + "/" + name;
+    QFile::remove(to);
+    QFile::copy(from, to);
+    return to;
+}
+
+QString MakeFile(const QString &folder, const QString &name, qint64 size)
+{
+    QDir().mkpath(folder);
+    QFile file(folder + "/" + name);
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArray(size, 'x'));
+    return file.fileName();
+}
+
+QStringList ColumnTexts(const CQuilloraDlg &dialog, int column)
+{
+    const auto *list = Child<CMyListCtrl>(dialog, ControlName::FileList);
+    QStringList texts;
+    for (int row = 0; row < list->GetItemCount(); ++row)
+        texts.append(list->GetItemText(row, column));
+    return texts;
+}
+
+bool WaitForRunEnd(const CQuilloraDlg &dialog)
+{
+    return QTest::qWaitFor([&] { return !dialog.IsRunActive(); }, 120000);
+}

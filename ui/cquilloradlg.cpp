@@ -1,0 +1,354 @@
+#include "cquilloradlg.h"
+
+#include "caboutdlg.h"
+#include "cmylistctrl.h"
+#include "controlids.h"
+#include "coptions.h"
+#include "settingsstore.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QUrl>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace {
+
+constexpr int kOutputFolderLimit = 260;
+// Width of the right-hand column that holds the advertisement panel.
+constexpr int kAdFrameWidth = 250;
+constexpr int kLayoutMinWidth = 800;
+constexpr int kLayoutMinHeight = 600;
+
+QString WebSite()
+{
+    return QStringLiteral(TARNWICK_WEBSITE);
+}
+
+template <typename T> T *Make(QWidget *parent, const char *name, const QString &text = {})
+{
+    auto *widget = new T(parent);
+    widget->setObjectName(QLatin1String(name));
+    if constexpr (std::is_base_of_v<QPushButton, T> || std::is_base_of_v<QRadioButton, T> ||
+                  std::is_base_of_v<QLabel, T>)
+        widget->setText(text);
+    return widget;
+}
+
+} // namespace
+
+CQuilloraDlg::CQuilloraDlg() : QDialog(nullptr)
+{
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    AppIcon = QIcon(QStringLiteral(":/icon/128.png"));
+
+    PickSourceFiles = [this] {
+        return QFileDialog::getOpenFileNames(this, QStringLiteral("Select Files"), QString(),
+                                             QString::fromWCharArray(Engine.GetFilterText()));
+    };
+    PickFolder = [this] {
+        return QFileDialog::getExistingDirectory(this, QStringLiteral("Select a folder"), QString(),
+                                                 QFileDialog::ShowDirsOnly);
+    };
+    ShowMessage = [this](const QString &text, QMessageBox::StandardButtons buttons) {
+        return QMessageBox::StandardButton(
+            QMessageBox(QMessageBox::NoIcon, QStringLiteral("Tarnwick"), text, buttons, this)
+                .exec());
+    };
+
+    CreateControls();
+    OnInitDialog();
+}
+
+CQuilloraDlg::~CQuilloraDlg()
+{
+    // Only the close path should get here; if not, the worker must still be
+    // let through its last notifications before the engine waits for it.
+    if (m_runActive) {
+        m_closePending = true;
+        Engine.RequestStop();
+        while (m_runActive)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    if (!m_ended) {
+        delete GlobalOptions;
+        GlobalOptions = nullptr;
+    }
+}
+
+void CQuilloraDlg::CreateControls()
+{
+    m_fileList = Make<CMyListCtrl>(this, ControlName::FileList);
+    m_addFiles = Make<QPushButton>(this, ControlName::AddFiles, QStringLiteral("Add File(s)"));
+    m_addFolder = Make<QPushButton>(this, ControlName::AddFolder, QStringLiteral("Add Folder"));
+    m_removeAll = Make<QPushButton>(this, ControlName::RemoveAll, QStringLiteral("Remove All"));
+    m_removeSelected =
+        Make<QPushButton>(this, ControlName::RemoveSelected, QStringLiteral("Remove Selected"));
+    m_help = Make<QPushButton>(this, ControlName::Help, QStringLiteral("Help"));
+    m_convertAll = Make<QPushButton>(this, ControlName::ConvertAll, QStringLiteral("Convert All"));
+    m_convertSelected =
+        Make<QPushButton>(this, ControlName::ConvertSelected, QStringLiteral("Convert Selected"));
+    m_stop = Make<QPushButton>(this, ControlName::Stop, QStringLiteral("Stop"));
+    m_browse = Make<QPushButton>(this, ControlName::Browse, QStringLiteral("Browse..."));
+    m_sourceFolderOption =
+        Make<QRadioButton>(this, ControlName::SourceFolderOption,
+                           QStringLiteral("Save target file(s) in source folder."));
+    m_customizeOption =
+        Make<QRadioButton>(this, ControlName::CustomizeOption, QStringLiteral("Customize :"));
+    m_progress = Make<QProgressBar>(this, ControlName::Progress);
+    m_link = Make<QLabel>(this, ControlName::WebLink);
+    m_adFrame = Make<QFrame>(this, ControlName::AdFrame);
+    m_outputLabel = Make<QLabel>(this, ControlName::OutputLabel, QStringLiteral("Output Folder :"));
+    m_outputBox = Make<QLineEdit>(this, ControlName::OutputFolder);
+
+    // Sizes of the window's template; the banner buttons and Convert buttons
+    // take the sizes of their pictures.
+    m_addFiles->setGeometry(7, 23, 156, 44);
+    m_addFolder->setGeometry(193, 23, 156, 44);
+    m_removeSelected->setGeometry(378, 23, 156, 44);
+    m_removeAll->setGeometry(567, 23, 138, 44);
+    m_help->resize(80, 35);
+    m_convertAll->resize(144, 48);
+    m_convertSelected->resize(186, 50);
+    m_stop->resize(39, 25);
+    m_progress->resize(280, 22);
+    m_outputLabel->resize(85, 20);
+    m_sourceFolderOption->resize(260, 20);
+    m_customizeOption->resize(78, 20);
+    m_outputBox->resize(210, 22);
+    m_browse->resize(75, 23);
+    m_link->resize(320, 20);
+    m_adFrame->resize(kAdFrameWidth, 500);
+    m_fileList->setGeometry(5, 92, 580, 400);
+
+    // Enter presses no button: only mouse and Space do.
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    // The idle set.
+    m_stop->hide();
+    m_progress->hide();
+    m_progress->setTextVisible(false);
+
+    connect(m_stop, &QPushButton::clicked, this, &CQuilloraDlg::OnStop);
+    connect(m_convertAll, &QPushButton::clicked, this, &CQuilloraDlg::OnConvertAll);
+    connect(m_convertSelected, &QPushButton::clicked, this, &CQuilloraDlg::OnConvertSelected);
+    connect(m_addFiles, &QPushButton::clicked, this, &CQuilloraDlg::OnAddFiles);
+    connect(m_addFolder, &QPushButton::clicked, this, &CQuilloraDlg::OnAddFolder);
+    connect(m_removeSelected, &QPushButton::clicked, this, &CQuilloraDlg::OnRemoveSelected);
+    connect(m_browse, &QPushButton::clicked, this, &CQuilloraDlg::OnBrowse);
+    connect(m_sourceFolderOption, &QRadioButton::clicked, this,
+            &CQuilloraDlg::OnSourceFolderOption);
+    connect(m_customizeOption, &QRadioButton::clicked, this, &CQuilloraDlg::OnCustomizeOption);
+    connect(m_removeAll, &QPushButton::clicked, this, &CQuilloraDlg::OnRemoveAll);
+    connect(m_help, &QPushButton::clicked, this, &CQuilloraDlg::OpenWebSite);
+    connect(m_link, &QLabel::linkActivated, this, &CQuilloraDlg::OpenWebSite);
+}
+
+void CQuilloraDlg::OnInitDialog()
+{
+#ifdef Q_OS_WIN
+    if (HMENU menu = GetSystemMenu(HWND(winId()), FALSE)) {
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(menu, MF_STRING, ControlId::AboutCommand, L"&About...");
+    }
+#endif
+    setWindowIcon(AppIcon);
+    setWindowTitle(QStringLiteral("Tarnwick"));
+
+    delete GlobalOptions;
+    GlobalOptions = new COptions;
+    LoadSettings();
+    LoadWindowPlacement(this);
+    OutputFolder = QString::fromStdWString(GlobalOptions->OutputPath);
+
+    SetupFileList();
+    SetupSkinButtons();
+    CreateAdPanel();
+
+    m_sourceFolderOption->setChecked(false);
+    m_customizeOption->setChecked(true);
+    m_link->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(WebSite().toHtmlEscaped()));
+    m_link->setTextFormat(Qt::RichText);
+    Engine.SaveInSourceFolder = m_sourceFolderOption->isChecked() ? 1 : 0;
+    UpdateData(false);
+    m_fileList->setFocus();
+}
+
+bool CQuilloraDlg::UpdateData(bool saveAndValidate)
+{
+    if (!saveAndValidate) {
+        // A longer stored folder is shown whole, not cut; reading it fails below.
+        m_outputBox->setMaxLength(qMax(kOutputFolderLimit, int(OutputFolder.size())));
+        m_outputBox->setText(OutputFolder);
+        return true;
+    }
+    OutputFolder = m_outputBox->text();
+    if (OutputFolder.size() > kOutputFolderLimit) {
+        Message(QStringLiteral("Enter no more than %1 characters.").arg(kOutputFolderLimit));
+        m_outputBox->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void CQuilloraDlg::SetupFileList()
+{
+    m_fileList->raise();
+    m_fileList->setColumnCount(4);
+    m_fileList->setHeaderLabels({QStringLiteral("File"), QStringLiteral("Size(KB)"),
+                                 QStringLiteral("Path"), QStringLiteral("Status")});
+    m_fileList->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    m_fileList->header()->setStretchLastSection(false);
+    const int unit = m_fileList->viewport()->width() / 13;
+    m_fileList->setColumnWidth(0, 4 * unit);
+    m_fileList->setColumnWidth(1, 3 * unit);
+    m_fileList->setColumnWidth(2, 4 * unit);
+    m_fileList->setColumnWidth(3, m_fileList->viewport()->width() - 11 * unit);
+    m_fileList->ShowHeaderCheckBox();
+}
+
+void CQuilloraDlg::SetupSkinButtons()
+{
+    // The picture faces come with the skin; until then the buttons keep
+    // their labels.
+}
+
+void CQuilloraDlg::CreateAdPanel()
+{
+    // The advertisement panel comes later; its frame keeps the place.
+}
+
+void CQuilloraDlg::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    Layout(width(), height());
+}
+
+void CQuilloraDlg::Layout(int width, int height)
+{
+    const int w = qMax(width, kLayoutMinWidth);
+    const int h = qMax(height, kLayoutMinHeight);
+    const int adWidth = m_adFrame->width();
+    m_fileList->setGeometry(5, 92, w - adWidth - 15, h - 284);
+    SetColumnWidths();
+    m_help->setGeometry(w - 125, 26, 80, 35);
+    if (AdPanel)
+        AdPanel->setGeometry(w - 5 - AdPanel->width(), 92, AdPanel->width(), h - 97);
+    m_adFrame->setGeometry(w - 5 - adWidth, 92, adWidth, h - 97);
+    m_outputLabel->move(w - 778, h - 150);
+    m_sourceFolderOption->move(w - 687, h - 150);
+    m_customizeOption->move(w - 687, h - 125);
+    m_outputBox->move(w - 608, h - 125);
+    m_browse->move(w - 390, h - 125);
+    m_convertSelected->move(w - 680, h - 90);
+    m_convertAll->move(w - 480, h - 90);
+    m_link->move(17, h - 35);
+    m_progress->move(w - 680, h - 85);
+    m_stop->move(w - 390, h - 85);
+    update();
+}
+
+void CQuilloraDlg::SetColumnWidths()
+{
+    const int client = m_fileList->viewport()->width();
+    const int unit = client / 13;
+    m_fileList->setColumnWidth(0, 4 * unit);
+    m_fileList->setColumnWidth(1, 2 * unit);
+    m_fileList->setColumnWidth(2, 4 * unit);
+    m_fileList->setColumnWidth(3, client - 11 * unit);
+}
+
+void CQuilloraDlg::contextMenuEvent(QContextMenuEvent *event)
+{
+#ifdef Q_OS_WIN
+    QDialog::contextMenuEvent(event);
+#else
+    // No system menu to extend here: the About entry lives in this menu.
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("&About..."), this, &CQuilloraDlg::ShowAboutBox);
+    menu.exec(event->globalPos());
+#endif
+}
+
+#ifdef Q_OS_WIN
+bool CQuilloraDlg::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
+{
+    const auto *msg = static_cast<const MSG *>(message);
+    if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) == ControlId::AboutCommand) {
+        ShowAboutBox();
+        *result = 0;
+        return true;
+    }
+    return QDialog::nativeEvent(eventType, message, result);
+}
+#endif
+
+void CQuilloraDlg::ShowAboutBox()
+{
+    CAboutDlg about(this);
+    about.SetText(QStringLiteral("%1 %2").arg(QStringLiteral("Tarnwick"), QStringLiteral("1.0")));
+    about.SetIcon(AppIcon);
+    about.exec();
+}
+
+void CQuilloraDlg::OpenWebSite()
+{
+    QDesktopServices::openUrl(QUrl(WebSite()));
+}
+
+QMessageBox::StandardButton CQuilloraDlg::Message(const QString &text,
+                                                  QMessageBox::StandardButtons buttons)
+{
+    return ShowMessage(text, buttons);
+}
+
+void CQuilloraDlg::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    if (m_ended || m_closePending)
+        return;
+    if (Engine.RunState == JobState::Converting) {
+        Message(QStringLiteral("Operation is not supported.\nPlease stop the converting."));
+        return;
+    }
+    if (m_runActive) {
+        // A stop is under way: the worker still reports to this window and
+        // reads the settings. Leave the screen now, end once it has finished.
+        m_closePending = true;
+        hide();
+        return;
+    }
+    EndDialog();
+}
+
+void CQuilloraDlg::EndDialog()
+{
+    m_ended = true;
+    delete AdPanel;
+    AdPanel = nullptr;
+
+    UpdateData(true);
+    if (GlobalOptions) {
+        GlobalOptions->OutputPath = OutputFolder.toStdWString();
+        SaveSettings();
+        SaveWindowPlacement(this);
+        delete GlobalOptions;
+        GlobalOptions = nullptr;
+    }
+    QDialog::done(QDialog::Rejected);
+}

@@ -1,0 +1,141 @@
+// The file list and the output options of the main window.
+#include "cmylistctrl.h"
+#include "cquilloradlg.h"
+#include "pathrules.h"
+#include "platform.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+enum Column { FileColumn = 0, SizeColumn = 1, PathColumn = 2, StatusColumn = 3 };
+
+QString ListedKey(const QString &file, const QString &path)
+{
+    return path + QChar(0) + file;
+}
+
+QString JoinPath(const QString &folder, const QString &name)
+{
+    const QChar separator(platform::kSeparator);
+    return folder.endsWith(separator) ? folder + name : folder + separator + name;
+}
+
+} // namespace
+
+QString CQuilloraDlg::SourcePathOfRow(int row) const
+{
+    return m_fileList->GetItemText(row, PathColumn) + QChar(platform::kSeparator) +
+           m_fileList->GetItemText(row, FileColumn);
+}
+
+void CQuilloraDlg::OnAddFiles()
+{
+    if (m_runActive)
+        return;
+    const QStringList paths = PickSourceFiles();
+    for (const QString &path : paths) {
+        const QString fullPath = QDir::toNativeSeparators(path);
+        AddSourceFile(fullPath, QString::fromStdWString(NameOfPath(fullPath.toStdWString())));
+    }
+}
+
+void CQuilloraDlg::OnAddFolder()
+{
+    if (m_runActive)
+        return;
+    const QString chosen = PickFolder();
+    if (!chosen.isEmpty()) {
+        const QString folder = QDir::toNativeSeparators(chosen);
+        // Only the folder itself, and ".azw" in any letter case.
+        const QStringList names = QDir(folder).entryList({QStringLiteral("*.azw")},
+                                                         QDir::Files | QDir::Hidden | QDir::System,
+                                                         QDir::Name | QDir::IgnoreCase);
+        for (const QString &name : names)
+            AddSourceFile(JoinPath(folder, name), name);
+    }
+    UpdateData(false);
+}
+
+void CQuilloraDlg::AddSourceFile(const QString &fullPath, const QString &fileName)
+{
+    const QString folder = QString::fromStdWString(FolderOfPath(fullPath.toStdWString()));
+    const QString key = ListedKey(fileName, folder);
+    if (m_listed.contains(key)) {
+        Message(QStringLiteral("'%1' is already added.").arg(fileName));
+        return;
+    }
+    // A size that cannot be read is left empty; the row is listed all the same.
+    const QFileInfo info(fullPath);
+    const QString size = info.exists() ? QString::number(int32_t(info.size() / 1024)) : QString();
+    m_fileList->AppendRow({fileName, size, folder, QString()});
+    m_listed.insert(key);
+}
+
+void CQuilloraDlg::OnRemoveSelected()
+{
+    if (m_runActive)
+        return;
+    int row = 0;
+    while (row < m_fileList->GetItemCount()) {
+        if (m_fileList->GetCheck(row) != 0) {
+            m_listed.remove(ListedKey(m_fileList->GetItemText(row, FileColumn),
+                                      m_fileList->GetItemText(row, PathColumn)));
+            m_fileList->DeleteItem(row);
+        } else {
+            ++row;
+        }
+    }
+}
+
+void CQuilloraDlg::OnRemoveAll()
+{
+    if (m_runActive || m_fileList->GetItemCount() == 0)
+        return;
+    m_fileList->DeleteAllItems();
+    m_listed.clear();
+    Engine.ClearJobs();
+}
+
+void CQuilloraDlg::OnSourceFolderOption()
+{
+    if (m_runActive) {
+        // The worker reads the engine's choice: it stays until the run ends.
+        ApplyOptionState();
+        return;
+    }
+    m_customizeOption->setChecked(false);
+    Engine.SaveInSourceFolder = 1;
+    m_browse->setEnabled(false);
+    m_outputBox->setEnabled(false);
+}
+
+void CQuilloraDlg::OnCustomizeOption()
+{
+    if (m_runActive) {
+        ApplyOptionState();
+        return;
+    }
+    m_sourceFolderOption->setChecked(false);
+    Engine.SaveInSourceFolder = 0;
+    m_browse->setEnabled(true);
+    m_outputBox->setEnabled(true);
+}
+
+void CQuilloraDlg::ApplyOptionState()
+{
+    m_sourceFolderOption->setChecked(Engine.SaveInSourceFolder != 0);
+    m_customizeOption->setChecked(Engine.SaveInSourceFolder == 0);
+}
+
+void CQuilloraDlg::OnBrowse()
+{
+    const QString chosen = PickFolder();
+    if (!chosen.isEmpty())
+        OutputFolder = QDir::toNativeSeparators(chosen);
+    UpdateData(false);
+}

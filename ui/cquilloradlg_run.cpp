@@ -1,0 +1,311 @@
+// Conversion control and status display of the main window.
+#include "cmylistctrl.h"
+#include "cquilloradlg.h"
+#include "platform.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QThread>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr int kStatusColumn = 3;
+
+const char *RunStateWord(JobState state)
+{
+    switch (state) {
+    case JobState::Converting:
+        return "started...";
+    case JobState::Stopping:
+        return "pausing...";
+    case JobState::Stopped:
+        return "stopped...";
+    case JobState::Finished:
+        return "finished...";
+    case JobState::Failed:
+        return "failed...";
+    case JobState::Processing:
+        return "processing...";
+    default:
+        return "";
+    }
+}
+
+const char *JobStateLabel(JobState state)
+{
+    switch (state) {
+    case JobState::Converting:
+        return "Converting...";
+    case JobState::Stopped:
+        return "Stopped";
+    case JobState::Finished:
+        return "Finished";
+    case JobState::Failed:
+        return "Failed";
+    default:
+        return "Waiting...";
+    }
+}
+
+} // namespace
+
+void CQuilloraDlg::OnConvertAll()
+{
+    if (m_runActive)
+        return;
+    UpdateData(true);
+    ClearStatusColumn();
+    if (m_fileList->GetItemCount() == 0) {
+        Message(QStringLiteral("Please add source files."));
+        return;
+    }
+    if (!OutputFolderExists()) {
+        Message(QStringLiteral("The output folder doesn't exist."));
+        return;
+    }
+    if (Engine.JobCount() > 0)
+        Engine.ClearJobs();
+    QueuedRows.clear();
+    for (int row = 0, count = m_fileList->GetItemCount(); row < count; ++row) {
+        if (m_fileList->GetCheck(row) != 0)
+            m_fileList->SetCheck(row, false);
+        if (Engine.AddJob(SourcePathOfRow(row).toStdWString().c_str()) >= 0)
+            QueuedRows.append(row);
+    }
+    StartRun();
+}
+
+void CQuilloraDlg::OnConvertSelected()
+{
+    if (m_runActive)
+        return;
+    UpdateData(true);
+    ClearStatusColumn();
+    if (m_fileList->GetItemCount() == 0) {
+        Message(QStringLiteral("Please add source files."));
+        return;
+    }
+    if (Engine.JobCount() > 0)
+        Engine.ClearJobs();
+    QueuedRows.clear();
+    for (int row = 0, count = m_fileList->GetItemCount(); row < count; ++row) {
+        if (m_fileList->GetCheck(row) == 1 &&
+            Engine.AddJob(SourcePathOfRow(row).toStdWString().c_str()) >= 0)
+            QueuedRows.append(row);
+    }
+    if (QueuedRows.isEmpty()) {
+        Message(QStringLiteral("Please select file(s) to convert."));
+        return;
+    }
+    if (!OutputFolderExists()) {
+        Message(QStringLiteral("The output folder doesn't exist."));
+        return;
+    }
+    StartRun();
+}
+
+bool CQuilloraDlg::OutputFolderExists() const
+{
+    return !OutputFolder.isEmpty() && QFileInfo(OutputFolder).isDir();
+}
+
+void CQuilloraDlg::StartRun()
+{
+    Engine.Callback = &CQuilloraDlg::OnStatus;
+    Engine.CallbackData = this;
+    Engine.TargetFolder = OutputFolder.toStdWString();
+    m_runActive = true;
+    Engine.StartConversion();
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+}
+
+void CQuilloraDlg::OnStop()
+{
+    if (Message(QStringLiteral("Are you sure that you want to stop?"),
+                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        Engine.RequestStop();
+}
+
+void CQuilloraDlg::ClearStatusColumn()
+{
+    for (int row = 0, count = m_fileList->GetItemCount(); row < count; ++row)
+        m_fileList->SetItemText(row, kStatusColumn, QString());
+}
+
+void CQuilloraDlg::SetProgressPos(int value)
+{
+    m_progress->setValue(qBound(0, value, 100));
+}
+
+void CQuilloraDlg::SetRunningState(bool running)
+{
+    m_convertAll->setVisible(!running);
+    m_convertSelected->setVisible(!running);
+    m_stop->setVisible(running);
+    m_progress->setVisible(running);
+    for (QWidget *control :
+         {static_cast<QWidget *>(m_addFiles), static_cast<QWidget *>(m_addFolder),
+          static_cast<QWidget *>(m_removeSelected), static_cast<QWidget *>(m_removeAll),
+          static_cast<QWidget *>(m_help), static_cast<QWidget *>(m_sourceFolderOption),
+          static_cast<QWidget *>(m_customizeOption)})
+        control->setEnabled(!running);
+    const bool customize = !running && m_customizeOption->isChecked();
+    m_browse->setEnabled(customize);
+    m_outputBox->setEnabled(customize);
+    RunControlsShown = running ? 1 : 0;
+    update(m_convertSelected->geometry().united(m_convertAll->geometry()));
+}
+
+int32_t CQuilloraDlg::OnStatus(void *callbackData, int32_t event, int32_t index, int32_t value)
+{
+    auto *dialog = static_cast<CQuilloraDlg *>(callbackData);
+    if (!dialog)
+        return 0;
+    return dialog->HandleStatus(StatusEvent(event), index, value);
+}
+
+int32_t CQuilloraDlg::HandleStatus(StatusEvent event, int32_t index, int32_t value)
+{
+    // Widgets are touched on the window's thread only. From the worker the
+    // call waits for the window; the window never waits for the worker.
+    const auto onWindowThread = [this](auto &&work) {
+        if (QThread::currentThread() == thread())
+            work();
+        else
+            QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
+    };
+    const auto state = JobState(value);
+    int32_t result = 0;
+
+    switch (event) {
+    case StatusEvent::TargetExists:
+        onWindowThread([&] {
+            result = AskOverwrite(index);
+            repaint();
+        });
+        break;
+    case StatusEvent::RunStateChanged:
+        platform::DebugOutput("Convert ");
+        platform::DebugOutput(RunStateWord(state));
+        onWindowThread([&] {
+            ShowRunState(state);
+            repaint();
+        });
+        platform::DebugOutput("\n");
+        break;
+    case StatusEvent::JobStateChanged: {
+        bool lastFinished = false;
+        onWindowThread([&] {
+            lastFinished = ShowJobState(index, state);
+            repaint();
+        });
+        if (state == JobState::Finished) {
+            // The full bar stays in sight for a moment before the idle set
+            // hides it; the wait is the worker's, not the window's.
+            if (lastFinished)
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            onWindowThread([&] {
+                EndFinishedJob(index);
+                repaint();
+            });
+        }
+        platform::DebugOutput(QStringLiteral("Item %1 state : %2\n")
+                                  .arg(index)
+                                  .arg(QLatin1String(JobStateLabel(state)))
+                                  .toStdString());
+        break;
+    }
+    }
+    return result;
+}
+
+int32_t CQuilloraDlg::AskOverwrite(int32_t index)
+{
+    // A window that is closing asks nothing and replaces nothing.
+    const bool replace = !m_closePending &&
+                         Message(QStringLiteral("'%1' already exists.\nDo you want to replace it?")
+                                     .arg(QString::fromStdWString(Engine.GetJob(index).TargetPath)),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    if (replace) {
+        SetRunningState(true);
+        return 1;
+    }
+    SetRunningState(false);
+    Engine.ProgressBase = m_progress->value();
+    SetProgressPos(Engine.ProgressBase + Engine.JobShare);
+    Engine.ProgressBase = m_progress->value();
+    return 0;
+}
+
+void CQuilloraDlg::ShowRunState(JobState state)
+{
+    if (state != JobState::Stopped && state != JobState::Finished)
+        return;
+    if (state == JobState::Stopped) {
+        if (!m_closePending)
+            Message(QStringLiteral("The converting stopped."));
+        SetRunningState(false);
+    }
+    // The run's last word: the worker calls no more.
+    m_runActive = false;
+    if (m_closePending)
+        QMetaObject::invokeMethod(this, &CQuilloraDlg::EndDialog, Qt::QueuedConnection);
+}
+
+void CQuilloraDlg::SetRowStatus(int32_t index, const QString &text)
+{
+    if (index >= 0 && index < QueuedRows.size())
+        m_fileList->SetItemText(QueuedRows[index], kStatusColumn, text);
+}
+
+bool CQuilloraDlg::ShowJobState(int32_t index, JobState state)
+{
+    const int32_t rowCount = m_fileList->GetItemCount();
+    const int32_t lastJob = int32_t(QueuedRows.size()) - 1;
+    switch (state) {
+    case JobState::Converting:
+        SetRowStatus(index, QStringLiteral("Converting..."));
+        SetRunningState(true);
+        break;
+    case JobState::Stopped:
+        SetRowStatus(index, QStringLiteral("Stopped"));
+        if (index == rowCount - 1)
+            SetRunningState(false);
+        break;
+    case JobState::Finished:
+        Engine.ProgressBase = m_progress->value();
+        SetRowStatus(index, QStringLiteral("Finished"));
+        if (index == lastJob) {
+            SetProgressPos(100);
+            return true;
+        }
+        SetProgressPos(Engine.ProgressValue);
+        break;
+    case JobState::Failed:
+        SetRowStatus(index, QStringLiteral("Failed"));
+        // The failed job's share is spent: the bar moves past it, never back.
+        SetProgressPos(qMax(m_progress->value(), Engine.ProgressBase + Engine.JobShare));
+        Engine.ProgressBase = m_progress->value();
+        if (index == rowCount - 1 || index == lastJob)
+            SetRunningState(false);
+        break;
+    case JobState::Processing:
+        SetProgressPos(Engine.ProgressValue);
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void CQuilloraDlg::EndFinishedJob(int32_t index)
+{
+    if (index == m_fileList->GetItemCount() - 1 || index == int32_t(QueuedRows.size()) - 1)
+        SetRunningState(false);
+}
