@@ -1,0 +1,86 @@
+// Stands in for mobi2html and wkhtmltopdf, by the name it is started under.
+//   mobi2html BOOK FOLDER: writes FOLDER/<book name>.html, which quotes the
+//     book's text, refers to images/pic.gif, and says whether FOLDER was
+//     already there; writes that GIF.
+//   wkhtmltopdf OPTIONS... HTML PDF: writes a "PDF" that lists the options,
+//     the pictures of HTML that are missing, and the HTML itself.
+// FAKETOOL_FAIL=<name> makes that tool exit 1 having written nothing;
+// FAKETOOL_SLEEP=<ms> makes both sleep first.
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Read(const fs::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A 1x1 GIF89a.
+const unsigned char kGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01,
+                              0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0xff,
+                              0xff, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01,
+                              0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3b};
+
+int Mobi2Html(const fs::path &book, const fs::path &folder)
+{
+    const bool stale = fs::exists(folder);
+    const std::string text = Read(book);
+    if (text.empty())
+        return 1;
+    fs::create_directories(folder / "images");
+    std::ofstream(folder / "images" / "pic.gif", std::ios::binary)
+        .write(reinterpret_cast<const char *>(kGif), sizeof kGif);
+    std::ofstream(folder / (book.stem().string() + ".html"), std::ios::binary)
+        << "<html><body><p>" << text << "</p><p>stale folder: " << (stale ? "yes" : "no")
+        << "</p><img src=\"images/pic.gif\"></body></html>\n";
+    return 0;
+}
+
+int Wkhtmltopdf(int argc, char **argv)
+{
+    const fs::path html = argv[argc - 2];
+    const std::string page = Read(html);
+    std::string options;
+    for (int i = 1; i < argc - 2; ++i)
+        options += (i > 1 ? " " : "") + std::string(argv[i]);
+    std::string missing;
+    for (size_t at = page.find("src=\""); at != std::string::npos;
+         at = page.find("src=\"", at + 1)) {
+        const size_t end = page.find('"', at + 5);
+        const std::string value = page.substr(at + 5, end - at - 5);
+        if (!fs::exists(html.parent_path() / value))
+            missing += value + " ";
+    }
+    std::ofstream(argv[argc - 1], std::ios::binary)
+        << "%PDF-fake\noptions: " << options << "\nmissing: " << missing << "\n"
+        << page;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::string name = fs::path(argv[0]).stem().string();
+    if (const char *sleep = std::getenv("FAKETOOL_SLEEP"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(sleep)));
+    if (const char *fail = std::getenv("FAKETOOL_FAIL"); fail && name == fail)
+        return 1;
+    if (name == "mobi2html" && argc == 3)
+        return Mobi2Html(argv[1], argv[2]);
+    if (name == "wkhtmltopdf" && argc >= 3)
+        return Wkhtmltopdf(argc, argv);
+    return 64;
+}

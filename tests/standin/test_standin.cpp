@@ -1,0 +1,174 @@
+#include "azwpdfeng.h"
+#include "coptions.h"
+#include "pathrules.h"
+#include "platform.h"
+#include "testsupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void SetEnv(const char *name, const char *value)
+{
+#ifdef _WIN32
+    _putenv_s(name, value ? value : "");
+#else
+    value ? setenv(name, value, 1) : unsetenv(name);
+#endif
+}
+
+std::string Read(const fs::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool Contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+class StandInRecipe : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform::SetStdoutEcho(false);
+        platform::SetDebugSink([](std::string_view) {});
+        GlobalOptions = &m_options;
+        m_book = m_home.Path() / "books" / "novel.azw";
+        m_out = m_home.Path() / "out";
+        fs::create_directories(m_book.parent_path());
+        fs::create_directories(m_out);
+        std::ofstream(m_book, std::ios::binary) << "It was a dark and stormy night.";
+        m_engine.TargetFolder = Wide(m_out);
+        m_engine.Callback = &StandInRecipe::OnStatus;
+        m_engine.CallbackData = this;
+        ASSERT_EQ(m_engine.AddJob(Wide(m_book).c_str()), 0);
+    }
+
+    void TearDown() override
+    {
+        SetEnv("FAKETOOL_FAIL", nullptr);
+        SetEnv("FAKETOOL_SLEEP", nullptr);
+        GlobalOptions = nullptr;
+        platform::SetDebugSink(nullptr);
+        platform::SetStdoutEcho(true);
+        EXPECT_EQ(Read(m_book), "It was a dark and stormy night.");
+        EXPECT_EQ(ListFolder(m_home.Workspace()), "");
+    }
+
+    JobState Convert()
+    {
+        m_engine.StartConversion();
+        m_engine.WaitForWorker();
+        return m_engine.GetJob(0).State;
+    }
+
+    static int32_t OnStatus(void *data, int32_t event, int32_t, int32_t value)
+    {
+        auto *self = static_cast<StandInRecipe *>(data);
+        if (StatusEvent(event) == StatusEvent::JobStateChanged &&
+            JobState(value) == JobState::Processing)
+            self->m_steps.push_back(self->m_engine.ProgressValue);
+        return StatusEvent(event) == StatusEvent::TargetExists ? 1 : 0;
+    }
+
+    TempHome m_home;
+    COptions m_options;
+    AzwPdfEng m_engine;
+    fs::path m_book;
+    fs::path m_out;
+    std::vector<int32_t> m_steps;
+};
+
+TEST_F(StandInRecipe, ConvertsThroughBothToolsWithJpegCopiesAndThePageSize)
+{
+    m_options.PageWidth = 148;
+    m_options.PageHeight = 210;
+    EXPECT_EQ(Convert(), JobState::Finished);
+    EXPECT_EQ(m_steps, (std::vector<int32_t>{25, 50, 75, 100}));
+
+    const std::string pdf = Read(m_out / "novel.pdf");
+    const std::wstring htmlFolder = WorkspaceFolder() + platform::kSeparator + L"html";
+    EXPECT_TRUE(Contains(pdf, "options: --page-width 148 --page-height 210 --disable-javascript "
+                              "--allow " +
+                                  fs::path(htmlFolder).string() + "\n"))
+        << pdf;
+    EXPECT_TRUE(Contains(pdf, "It was a dark and stormy night."));
+    EXPECT_TRUE(Contains(pdf, "src=\"images/__pic.jpg\""));
+    EXPECT_TRUE(Contains(pdf, "missing: \n")) << "the JPEG copy was there for the renderer";
+    EXPECT_TRUE(Contains(pdf, "stale folder: no"));
+}
+
+TEST_F(StandInRecipe, ALeftoverHtmlFolderIsRemovedBeforeTheBookIsUnpacked)
+{
+    const fs::path stale = fs::path(WorkspaceFolder()) / "html";
+    fs::create_directories(stale);
+    std::ofstream(stale / "old.html") << "from an interrupted run";
+    EXPECT_EQ(Convert(), JobState::Finished);
+    EXPECT_TRUE(Contains(Read(m_out / "novel.pdf"), "stale folder: no"));
+}
+
+TEST_F(StandInRecipe, AToolThatFailsFailsTheJobAndLeavesTheTargetAlone)
+{
+    const std::pair<const char *, std::vector<int32_t>> cases[] = {
+        {"mobi2html", {25, 50, 75}},
+        {"wkhtmltopdf", {25, 50, 75}},
+    };
+    for (const auto &[tool, steps] : cases) {
+        SCOPED_TRACE(tool);
+        std::ofstream(m_out / "novel.pdf") << "the user's own PDF";
+        m_steps.clear();
+        SetEnv("FAKETOOL_FAIL", tool);
+        EXPECT_EQ(Convert(), JobState::Failed);
+        EXPECT_EQ(m_steps, steps);
+        EXPECT_EQ(Read(m_out / "novel.pdf"), "the user's own PDF");
+        EXPECT_EQ(ListFolder(m_home.Workspace()), "");
+    }
+}
+
+TEST_F(StandInRecipe, ASourceThatCannotBeCopiedFailsAfterOneStep)
+{
+    fs::remove(m_book);
+    EXPECT_EQ(Convert(), JobState::Failed);
+    EXPECT_EQ(m_steps, (std::vector<int32_t>{25}));
+    std::ofstream(m_book, std::ios::binary) << "It was a dark and stormy night.";
+}
+
+TEST_F(StandInRecipe, ATargetThatCannotBeWrittenFailsTheJob)
+{
+    m_engine.TargetFolder = Wide(m_home.Path() / "no such folder");
+    EXPECT_EQ(Convert(), JobState::Failed);
+    EXPECT_EQ(m_steps, (std::vector<int32_t>{25, 50, 75}));
+}
+
+TEST_F(StandInRecipe, AStopDuringTheFirstToolEndsTheJobStoppedWithoutTheSecond)
+{
+    SetEnv("FAKETOOL_SLEEP", "1500");
+    std::thread stopper([this] {
+        while (m_engine.CurrentJob != 0)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        m_engine.RequestStop();
+    });
+    EXPECT_EQ(Convert(), JobState::Stopped);
+    stopper.join();
+    EXPECT_EQ(m_steps, (std::vector<int32_t>{25, 50}));
+    EXPECT_FALSE(fs::exists(m_out / "novel.pdf"));
+    // The stand-in runs on by itself; let it finish before the home goes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    fs::remove_all(fs::path(WorkspaceFolder()) / "html");
+}
+
+} // namespace
