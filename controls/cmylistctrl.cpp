@@ -25,6 +25,12 @@ CMyListCtrl::CMyListCtrl(QWidget *parent) : QTreeWidget(parent)
     connect(m_header, &CCheckHeader::CheckBoxClicked, this, &CMyListCtrl::OnHeaderCheckBoxClicked);
 }
 
+CMyListCtrl::~CMyListCtrl()
+{
+    // The base class empties the model after this part is gone: no more news.
+    disconnect(model(), nullptr, this, nullptr);
+}
+
 int CMyListCtrl::GetCheck(int row) const
 {
     const QTreeWidgetItem *item = topLevelItem(row);

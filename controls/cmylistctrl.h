@@ -14,6 +14,7 @@ class CMyListCtrl : public QTreeWidget
 
 public:
     explicit CMyListCtrl(QWidget *parent = nullptr);
+    ~CMyListCtrl() override;
 
     int GetItemCount() const { return topLevelItemCount(); }
     // 1 checked, 0 unchecked, -1 no such row.

@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QUrl>
 
 #ifdef Q_OS_WIN
@@ -54,6 +55,10 @@ CQuilloraDlg::CQuilloraDlg() : QDialog(nullptr)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     AppIcon = QIcon(QStringLiteral(":/icon/128.png"));
+    // The controls' places and sizes are fixed; a dialog-sized font fits them.
+    QFont dialogFont = font();
+    dialogFont.setPointSize(8);
+    setFont(dialogFont);
 
     PickSourceFiles = [this] {
         return QFileDialog::getOpenFileNames(this, QStringLiteral("Select Files"), QString(),
@@ -127,7 +132,10 @@ void CQuilloraDlg::CreateControls()
     m_progress->resize(280, 22);
     m_outputLabel->resize(85, 20);
     m_sourceFolderOption->resize(260, 20);
-    m_customizeOption->resize(78, 20);
+    m_customizeOption->resize(79, 20);
+    // "Customize :" has to fit before the box at its fixed place.
+    for (QRadioButton *option : {m_sourceFolderOption, m_customizeOption})
+        option->setStyleSheet(QStringLiteral("QRadioButton { spacing: 2px; }"));
     m_outputBox->resize(210, 22);
     m_browse->resize(75, 23);
     m_link->resize(320, 20);
@@ -212,13 +220,16 @@ void CQuilloraDlg::SetupFileList()
     m_fileList->setColumnCount(4);
     m_fileList->setHeaderLabels({QStringLiteral("File"), QStringLiteral("Size(KB)"),
                                  QStringLiteral("Path"), QStringLiteral("Status")});
+    for (int column : {0, 2, 3})
+        m_fileList->headerItem()->setTextAlignment(column, Qt::AlignLeft | Qt::AlignVCenter);
     m_fileList->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     m_fileList->header()->setStretchLastSection(false);
-    const int unit = m_fileList->viewport()->width() / 13;
+    const int client = m_fileList->contentsRect().width();
+    const int unit = client / 13;
     m_fileList->setColumnWidth(0, 4 * unit);
     m_fileList->setColumnWidth(1, 3 * unit);
     m_fileList->setColumnWidth(2, 4 * unit);
-    m_fileList->setColumnWidth(3, m_fileList->viewport()->width() - 11 * unit);
+    m_fileList->setColumnWidth(3, client - 11 * unit);
     m_fileList->ShowHeaderCheckBox();
 }
 
@@ -265,7 +276,10 @@ void CQuilloraDlg::Layout(int width, int height)
 
 void CQuilloraDlg::SetColumnWidths()
 {
-    const int client = m_fileList->viewport()->width();
+    // The list's own client width, known at once (its viewport follows later).
+    int client = m_fileList->contentsRect().width();
+    if (m_fileList->verticalScrollBar()->isVisible())
+        client -= m_fileList->verticalScrollBar()->width();
     const int unit = client / 13;
     m_fileList->setColumnWidth(0, 4 * unit);
     m_fileList->setColumnWidth(1, 2 * unit);
