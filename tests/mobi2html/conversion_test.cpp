@@ -1,0 +1,262 @@
+// Runs the real mobi2html on the committed test books.
+
+#include "runner.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+#include <set>
+
+namespace fs = std::filesystem;
+using m2htest::dataFile;
+using m2htest::readFile;
+using m2htest::run;
+using m2htest::TempDir;
+
+namespace {
+
+struct Conversion
+{
+    m2htest::RunResult result;
+    fs::path folder;
+    fs::path html;
+    std::string text;
+};
+
+// Converts into <temp>/out so that anything written beside the folder would show.
+Conversion convert(const TempDir &temp, const std::string &book)
+{
+    Conversion c;
+    c.folder = temp.path() / "out";
+    c.result = run({MOBI2HTML_PATH, dataFile(book).string(), c.folder.string()});
+    c.html = c.folder / (fs::path(book).stem().string() + ".html");
+    c.text = readFile(c.html);
+    return c;
+}
+
+std::vector<std::string> matches(const std::string &text, const std::string &pattern)
+{
+    std::vector<std::string> found;
+    const std::regex re(pattern, std::regex::icase);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+         ++it)
+        found.push_back((*it)[1].str());
+    return found;
+}
+
+std::vector<std::string> imageSources(const std::string &html)
+{
+    return matches(html, R"(<img\b[^>]*\bsrc="([^"]*)\")");
+}
+
+std::set<std::string> entriesOf(const fs::path &folder)
+{
+    std::set<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string magicOf(const fs::path &path)
+{
+    const std::string data = readFile(path).substr(0, 8);
+    if (data.starts_with("GIF8"))
+        return "gif";
+    if (data.starts_with("\xFF\xD8\xFF"))
+        return "jpg";
+    if (data.starts_with("\x89PNG"))
+        return "png";
+    return "?";
+}
+
+struct GoodBook
+{
+    std::string file;
+    std::string title;
+    std::string author;
+    std::string sentence;
+    std::set<std::string> pictureTypes;
+};
+
+class GoodBookTest : public testing::TestWithParam<GoodBook>
+{
+};
+
+} // namespace
+
+TEST_P(GoodBookTest, ConvertsIntoOneSelfContainedHtmlFile)
+{
+    const GoodBook &book = GetParam();
+    TempDir temp;
+    const Conversion c = convert(temp, book.file);
+
+    ASSERT_EQ(c.result.exitCode, 0) << c.result.err;
+    EXPECT_EQ(c.result.err, "");
+    ASSERT_TRUE(fs::is_regular_file(c.html));
+    EXPECT_EQ(entriesOf(temp.path()), std::set<std::string>{"out"}) << "wrote beside the folder";
+
+    const size_t charset = c.text.find("<meta charset=\"utf-8\">");
+    EXPECT_LT(charset, c.text.find("<title>")) << "charset must come early in <head>";
+    EXPECT_NE(c.text.find("<title>" + book.title + "</title>"), std::string::npos);
+    EXPECT_NE(c.text.find("<meta name=\"author\" content=\"" + book.author + "\">"),
+              std::string::npos);
+    EXPECT_NE(c.text.find(book.sentence), std::string::npos);
+    EXPECT_EQ(c.text.find(".html.part"), std::string::npos);
+
+    std::set<std::string> types;
+    const auto sources = imageSources(c.text);
+    EXPECT_FALSE(sources.empty());
+    for (const auto &src : sources) {
+        const fs::path file = c.folder / src;
+        ASSERT_TRUE(fs::is_regular_file(file)) << src << " does not resolve";
+        EXPECT_EQ(fs::canonical(file).parent_path(), fs::canonical(c.folder)) << src;
+        EXPECT_EQ(file.extension().string(), "." + magicOf(file)) << src;
+        types.insert(magicOf(file));
+    }
+    EXPECT_EQ(types, book.pictureTypes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Books, GoodBookTest,
+                         testing::Values(GoodBook{"oldformat.azw",
+                                                  "Old Format Sample",
+                                                  "Ada Testwright",
+                                                  "The quick brown fox jumps over the lazy dog.",
+                                                  {"gif", "jpg", "png"}},
+                                         GoodBook{"hybrid.azw",
+                                                  "Hybrid Sample",
+                                                  "Ada Testwright",
+                                                  "Pack my box with five dozen liquor jugs.",
+                                                  {"jpg"}},
+                                         GoodBook{"sample.azw",
+                                                  "Tarnwick Sample",
+                                                  "The Tarnwick Authors",
+                                                  "Tarnwick turns this sample book into a PDF.",
+                                                  {"jpg"}}),
+                         [](const testing::TestParamInfo<GoodBook> &info) {
+                             return fs::path(info.param.file).stem().string();
+                         });
+
+TEST(Mobi2Html, OldFormatKeepsTextStructureAndGifReferences)
+{
+    TempDir temp;
+    const Conversion c = convert(temp, "oldformat.azw");
+    ASSERT_EQ(c.result.exitCode, 0) << c.result.err;
+
+    EXPECT_NE(c.text.find("“Curly quotes”, café, Müller, naïve — and an en dash – too."),
+              std::string::npos);
+    EXPECT_NE(c.text.find("<table"), std::string::npos);
+    EXPECT_NE(c.text.find("<li"), std::string::npos);
+    // The GIF-to-JPEG step later looks for exactly this form.
+    EXPECT_TRUE(std::regex_search(c.text, std::regex(R"(<img [^>]*src="[^"]+\.gif")")));
+
+    // Internal links of the book land on anchors inside the document.
+    const auto targets = matches(c.text, R"(<a\b[^>]*\bhref="#([^"]+)\")");
+    EXPECT_FALSE(targets.empty());
+    for (const auto &target : targets)
+        EXPECT_NE(c.text.find("id=\"" + target + "\""), std::string::npos) << target;
+}
+
+TEST(Mobi2Html, HybridBookHasBothChaptersInOrderWithWorkingLinks)
+{
+    TempDir temp;
+    const Conversion c = convert(temp, "hybrid.azw");
+    ASSERT_EQ(c.result.exitCode, 0) << c.result.err;
+
+    const size_t one = c.text.find("Chapter One: The Box");
+    const size_t two = c.text.find("Chapter Two: The Jugs");
+    ASSERT_NE(one, std::string::npos);
+    ASSERT_NE(two, std::string::npos);
+    EXPECT_LT(one, two);
+    EXPECT_EQ(c.text.find("Pack my box"), c.text.rfind("Pack my box")) << "text read twice";
+    // The book's own styles are kept, after the base style sheet.
+    EXPECT_LT(c.text.find("max-width: 100%"), c.text.find("color: #204060"));
+
+    const auto targets = matches(c.text, R"(<a\b[^>]*\bhref="#([^"]+)\")");
+    EXPECT_GE(targets.size(), 2u);
+    for (const auto &target : targets)
+        EXPECT_NE(c.text.find("id=\"" + target + "\""), std::string::npos) << target;
+    EXPECT_EQ(c.text.find("part00001.html"), std::string::npos);
+}
+
+TEST(Mobi2Html, HostileBookLoadsNothingFromOutside)
+{
+    TempDir temp;
+    const Conversion c = convert(temp, "hostile.azw");
+    ASSERT_EQ(c.result.exitCode, 0) << c.result.err;
+    EXPECT_NE(c.text.find("Nothing outside this book may be loaded."), std::string::npos);
+    EXPECT_EQ(entriesOf(temp.path()), std::set<std::string>{"out"});
+
+    for (const auto &entry : fs::directory_iterator(c.folder)) {
+        ASSERT_TRUE(entry.is_regular_file()) << entry.path();
+        const std::string name = entry.path().filename().string();
+        const std::string text = readFile(entry.path());
+        if (name.ends_with(".jpg"))
+            continue;
+        // The only remote address left is the plain link, which nothing loads.
+        std::string withoutLinks = std::regex_replace(
+            text, std::regex(R"(<a href="http://127\.0\.0\.1:47613/link\.html">)"), "<a>");
+        EXPECT_EQ(withoutLinks.find("127.0.0.1"), std::string::npos) << name;
+        EXPECT_EQ(text.find("etc/hostname"), std::string::npos) << name;
+        EXPECT_EQ(text.find("file:"), std::string::npos) << name;
+        EXPECT_EQ(text.find("../"), std::string::npos) << name;
+        for (const char *tag : {"<script", "<iframe", "<object", "<embed"})
+            EXPECT_EQ(text.find(tag), std::string::npos) << name << " keeps " << tag;
+    }
+    EXPECT_NE(c.text.find("<a href=\"http://127.0.0.1:47613/link.html\">"), std::string::npos);
+    EXPECT_NE(c.text.find("A list styled from a climbing path."), std::string::npos);
+}
+
+TEST(Mobi2Html, RefusesBadBooksWithOneClearLine)
+{
+    const struct
+    {
+        const char *book;
+        const char *reason;
+    } cases[] = {
+        {"encrypted.azw", "the book is encrypted (DRM); it cannot be converted"},
+        {"truncated.azw", "damaged"},
+        {"notabook.azw", "not an e-book"},
+        {"missing.azw", "no such file"},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.book);
+        TempDir temp;
+        const Conversion c = convert(temp, test.book);
+        EXPECT_NE(c.result.exitCode, 0);
+        EXPECT_TRUE(c.result.err.starts_with("mobi2html: " + dataFile(test.book).string() + ": "))
+            << c.result.err;
+        EXPECT_NE(c.result.err.find(test.reason), std::string::npos) << c.result.err;
+        EXPECT_EQ(std::count(c.result.err.begin(), c.result.err.end(), '\n'), 1);
+        EXPECT_FALSE(fs::exists(c.html));
+        EXPECT_TRUE(fs::is_empty(temp.path())) << "a refused book leaves nothing behind";
+    }
+}
+
+TEST(Mobi2Html, MakesOnlyTheOutputFolderItself)
+{
+    TempDir temp;
+    const fs::path nested = temp.path() / "missing" / "out";
+    const auto r = run({MOBI2HTML_PATH, dataFile("sample.azw").string(), nested.string()});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("cannot create the output folder"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(temp.path()));
+
+    // An existing folder is used as it is.
+    const auto again = run({MOBI2HTML_PATH, dataFile("sample.azw").string(), temp.path().string()});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_TRUE(fs::is_regular_file(temp.path() / "sample.html"));
+}
+
+TEST(Mobi2Html, WrongArgumentsPrintUsage)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {MOBI2HTML_PATH},
+        {MOBI2HTML_PATH, dataFile("sample.azw").string()},
+        {MOBI2HTML_PATH, "a", "b", "c"},
+    };
+    for (const auto &args : cases) {
+        SCOPED_TRACE(args.size());
+        const auto r = run(args);
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_TRUE(r.err.starts_with("usage: mobi2html <book> <output folder>")) << r.err;
+    }
+}

@@ -1,0 +1,61 @@
+#include "htmlwriter.h"
+
+#include <gtest/gtest.h>
+
+using namespace m2h;
+
+namespace {
+
+Book twoPartBook()
+{
+    Book book;
+    book.title = "Tom & Jerry <1>";
+    book.author = "A \"Quoted\" Author";
+    book.styles = {".calibre { margin: 0 } .bg { background: url(http://h/x.png) }"};
+    book.parts = {
+        "<?xml version=\"1.0\"?><html><head><title>One</title>"
+        "<link rel=\"stylesheet\" href=\"flow00001.css\"/>"
+        "<style>h1 { color: red }</style></head>"
+        "<body class=\"calibre\"><h1 id=\"one\">One</h1>"
+        "<a href=\"part00001.html#two\">next</a> <a "
+        "href=\"part00001.html\">start</a></body></html>",
+        "<html><head><title>Two</title></head><body><p id=\"two\">Two</p>"
+        "<script>x()</script></body></html>",
+    };
+    return book;
+}
+
+} // namespace
+
+TEST(HtmlWriter, JoinsPartsIntoOneDocument)
+{
+    const std::string html = buildHtml(twoPartBook());
+
+    EXPECT_TRUE(html.starts_with("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">"));
+    EXPECT_NE(html.find("<title>Tom &amp; Jerry &lt;1&gt;</title>"), std::string::npos);
+    EXPECT_NE(html.find("<meta name=\"author\" content=\"A &quot;Quoted&quot; Author\">"),
+              std::string::npos);
+
+    // Base style, then the book's style sheets, then styles from the parts' heads.
+    const size_t base = html.find("img { max-width: 100%; height: auto; }");
+    const size_t flow = html.find(".calibre { margin: 0 }");
+    const size_t head = html.find("h1 { color: red }");
+    EXPECT_LT(base, flow);
+    EXPECT_LT(flow, head);
+    EXPECT_LT(head, html.find("</head>"));
+    EXPECT_NE(html.find("pre { white-space: pre-wrap; }"), std::string::npos);
+    EXPECT_NE(html.find(".bg { background: none }"), std::string::npos);
+
+    // Parts in order; the body's class survives on a wrapper; part links become anchors.
+    EXPECT_LT(html.find("<h1 id=\"one\">"), html.find("<p id=\"two\">"));
+    EXPECT_NE(html.find("<div class=\"calibre\"><h1"), std::string::npos);
+    EXPECT_NE(html.find("<a href=\"#two\">next</a>"), std::string::npos);
+    EXPECT_NE(html.find("<a href=\"#part00001\">start</a>"), std::string::npos);
+    EXPECT_NE(html.find("<a id=\"part00001\"></a>"), std::string::npos);
+
+    // Head matter of the parts does not leak into the text.
+    EXPECT_EQ(html.find(">One</title>"), std::string::npos);
+    EXPECT_EQ(html.find("flow00001.css"), std::string::npos);
+    EXPECT_EQ(html.find("<script"), std::string::npos);
+    EXPECT_EQ(html.find("<?xml"), std::string::npos);
+}
