@@ -2,6 +2,7 @@
 
 #include "runner.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
 #include <set>
@@ -258,5 +259,40 @@ TEST(Mobi2Html, WrongArgumentsPrintUsage)
         const auto r = run(args);
         EXPECT_NE(r.exitCode, 0);
         EXPECT_TRUE(r.err.starts_with("usage: mobi2html <book> <output folder>")) << r.err;
+    }
+}
+
+TEST(Mobi2Html, DamagedBooksFailCleanlyOrConvert)
+{
+    // Cut short at many points or with bytes overwritten inside the headers and text.
+    const struct
+    {
+        const char *book;
+        double cutAt; // fraction of the file kept
+        size_t overwriteAt;
+    } cases[] = {
+        {"oldformat.azw", 0.02, 0}, {"oldformat.azw", 0.2, 0}, {"oldformat.azw", 0.6, 0},
+        {"oldformat.azw", 0.95, 0}, {"oldformat.azw", 1, 80},  {"oldformat.azw", 1, 300},
+        {"oldformat.azw", 1, 1200}, {"hybrid.azw", 0.3, 0},    {"hybrid.azw", 0.7, 0},
+        {"hybrid.azw", 0.99, 0},    {"hybrid.azw", 1, 350},    {"hybrid.azw", 1, 3000},
+        {"hybrid.azw", 1, 12000},   {"sample.azw", 1, 500},    {"sample.azw", 1, 9000},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(std::string(test.book) + " cut at " + std::to_string(test.cutAt) +
+                     " overwritten at " + std::to_string(test.overwriteAt));
+        std::string data = readFile(dataFile(test.book));
+        data.resize(static_cast<size_t>(static_cast<double>(data.size()) * test.cutAt));
+        if (test.overwriteAt > 0 && test.overwriteAt + 64 <= data.size())
+            data.replace(test.overwriteAt, 64, 64, '\xFF');
+        TempDir temp;
+        const fs::path book = temp.path() / "damaged.azw";
+        std::ofstream(book, std::ios::binary) << data;
+        const fs::path folder = temp.path() / "out";
+        const auto r = run({MOBI2HTML_PATH, book.string(), folder.string()});
+        ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << "exit " << r.exitCode << ": " << r.err;
+        EXPECT_EQ(r.exitCode == 0, fs::exists(folder / "damaged.html")) << r.err;
+        if (r.exitCode != 0) {
+            EXPECT_TRUE(r.err.starts_with("mobi2html: ")) << r.err;
+        }
     }
 }

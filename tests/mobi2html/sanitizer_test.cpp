@@ -94,6 +94,8 @@ TEST(CssSanitizer, NeutralisesOutsideAddresses)
         {"a { b: url(http://h/x", "a { b: none"},
         {"</style><script>", "\\3c /style>\\3c script>"},
         {"p:before { content: \"&amp;<\" }", "p:before { content: \"\\26 amp;\\3c \" }"},
+        {"@namespace svg url(http://www.w3.org/2000/svg); a { b: url(http://h/) }",
+         "@namespace svg url(\"http://www.w3.org/2000/svg\"); a { b: none }"},
         {"a { b: url(data:image/png;base64,AA==) }",
          "a { b: url(\"data:image/png;base64,AA==\") }"},
     };
@@ -156,6 +158,8 @@ TEST(HtmlSanitizer, RemovesWhatWouldLoadOrRun)
         {"<img src=\"a.gif\" alt=\"cut off", ""},
         {"<p \"onclick\"=x>y</p>", "<p>y</p>"},
         {"<td nowrap>x</td>", "<td nowrap>x</td>"},
+        {"<svg xml:base=\"http://h/\"><image href=\"x.png\"/></svg>",
+         "<svg><image href=\"x.png\"></image></svg>"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(sanitizeHtml(c.input), c.expected) << c.input;

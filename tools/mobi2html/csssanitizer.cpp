@@ -91,6 +91,7 @@ private:
             m_out += '@';
             m_out += m_lastNameRaw;
             m_importPending = name == "import";
+            m_inNamespace = name == "namespace";
         } else if (isNameChar(c) || c == '\\') {
             nameToken();
         } else {
@@ -99,7 +100,7 @@ private:
             else if (c == ')' && m_parens > 0)
                 --m_parens;
             else if (c == ';' || c == '{' || c == '}')
-                m_importPending = false;
+                m_importPending = m_inNamespace = false;
             appendSafe(m_out, c);
             ++m_pos;
         }
@@ -241,7 +242,8 @@ private:
         }
         if (!atEnd())
             ++m_pos; // ')'
-        if (ok && isContainedUrl(value))
+        // A namespace name is only compared, never fetched.
+        if (ok && (m_inNamespace || isContainedUrl(value)))
             m_out += "url(" + quoteCss(value) + ")";
         else
             m_out += "none";
@@ -253,6 +255,7 @@ private:
     std::string m_lastNameRaw;
     int m_parens = 0;
     bool m_importPending = false;
+    bool m_inNamespace = false;
 };
 
 } // namespace

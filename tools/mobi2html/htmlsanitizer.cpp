@@ -308,8 +308,10 @@ private:
         m_out += '<' + tag.name;
         for (const auto &attr : tag.attributes) {
             const std::string name = toLower(attr.name);
-            if (!isPlainName(name) || name.starts_with("on"))
-                continue; // event handlers never run here; odd names cannot be written safely
+            // Event handlers never run here, xml:base could point addresses elsewhere, and odd
+            // names cannot be written back safely.
+            if (!isPlainName(name) || name.starts_with("on") || name == "xml:base")
+                continue;
             if (!attr.hasValue) {
                 m_out += ' ' + attr.name;
                 continue;
