@@ -43,6 +43,9 @@ cp "$work/sample.mobi" "$here/sample.azw"
 make hostile both "Hostile Sample" "Ada Testwright"
 cp "$work/hostile.mobi" "$here/hostile.azw"
 
+# calibre writes only UTF-8; this one is put together by hand.
+python3 "$src/make-cp1252.py" "$src/cp1252.html" "$here/cp1252.azw"
+
 # Encrypted for a made-up device serial; nothing here can or should decrypt it.
 mkdir "$work/drm"
 mobidrm -e -s B001A0A0A0A0A0A0 -o "$work/drm" "$here/oldformat.azw" >"$work/drm.log" 2>&1 ||

@@ -105,7 +105,7 @@ TEST_P(GoodBookTest, ConvertsIntoOneSelfContainedHtmlFile)
 
     std::set<std::string> types;
     const auto sources = imageSources(c.text);
-    EXPECT_FALSE(sources.empty());
+    EXPECT_EQ(sources.empty(), book.pictureTypes.empty());
     for (const auto &src : sources) {
         const fs::path file = c.folder / src;
         ASSERT_TRUE(fs::is_regular_file(file)) << src << " does not resolve";
@@ -116,25 +116,31 @@ TEST_P(GoodBookTest, ConvertsIntoOneSelfContainedHtmlFile)
     EXPECT_EQ(types, book.pictureTypes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Books, GoodBookTest,
-                         testing::Values(GoodBook{"oldformat.azw",
-                                                  "Old Format Sample",
-                                                  "Ada Testwright",
-                                                  "The quick brown fox jumps over the lazy dog.",
-                                                  {"gif", "jpg", "png"}},
-                                         GoodBook{"hybrid.azw",
-                                                  "Hybrid Sample",
-                                                  "Ada Testwright",
-                                                  "Pack my box with five dozen liquor jugs.",
-                                                  {"jpg"}},
-                                         GoodBook{"sample.azw",
-                                                  "Tarnwick Sample",
-                                                  "The Tarnwick Authors",
-                                                  "Tarnwick turns this sample book into a PDF.",
-                                                  {"jpg"}}),
-                         [](const testing::TestParamInfo<GoodBook> &info) {
-                             return fs::path(info.param.file).stem().string();
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Books, GoodBookTest,
+    testing::Values(GoodBook{"oldformat.azw",
+                             "Old Format Sample",
+                             "Ada Testwright",
+                             "The quick brown fox jumps over the lazy dog.",
+                             {"gif", "jpg", "png"}},
+                    GoodBook{"hybrid.azw",
+                             "Hybrid Sample",
+                             "Ada Testwright",
+                             "Pack my box with five dozen liquor jugs.",
+                             {"jpg"}},
+                    GoodBook{"sample.azw",
+                             "Tarnwick Sample",
+                             "The Tarnwick Authors",
+                             "Tarnwick turns this sample book into a PDF.",
+                             {"jpg"}},
+                    GoodBook{"cp1252.azw",
+                             "Café “CP1252” Sample",
+                             "Renée Würth",
+                             "“Smart quotes”, naïve café, Würth — 10 € and a ‘single’ quote…",
+                             {}}),
+    [](const testing::TestParamInfo<GoodBook> &info) {
+        return fs::path(info.param.file).stem().string();
+    });
 
 TEST(Mobi2Html, OldFormatKeepsTextStructureAndGifReferences)
 {
