@@ -138,6 +138,8 @@ TEST(HtmlSanitizer, RemovesWhatWouldLoadOrRun)
          "<p style=\"background: none; color: red\">x</p>"},
         {"<p style=\"background: url(&quot;http://h/x.png&quot;)\">x</p>",
          "<p style=\"background: none\">x</p>"},
+        {"<style>p { color: red }", "<style>p { color: red }</style>"},
+        {"<plaintext><b>x</b>", "<b>x</b>"},
         {"<style>p { background: url(http://h/x) }</style>",
          "<style>p { background: none }</style>"},
         {"<svg><image xlink:href=\"http://h/x.png\"/></svg>",

@@ -66,9 +66,9 @@ bool isOneOf(std::string_view name, const std::array<std::string_view, N> &names
 constexpr std::array<std::string_view, 4> kDropWithContent = {"script", "iframe", "noembed",
                                                               "noframes"};
 // Removed while their content stays; the writer supplies the document's own head.
-constexpr std::array<std::string_view, 13> kDropTag = {
-    "object", "embed", "applet", "param", "frame", "frameset", "base",
-    "meta",   "html",  "head",   "body",  "title", "portal"};
+constexpr std::array<std::string_view, 14> kDropTag = {
+    "object", "embed", "applet", "param", "frame", "frameset",  "base",
+    "meta",   "html",  "head",   "body",  "title", "plaintext", "portal"};
 constexpr std::array<std::string_view, 14> kVoid = {"area",  "base",   "br",    "col",  "embed",
                                                     "hr",    "img",    "input", "link", "meta",
                                                     "param", "source", "track", "wbr"};
@@ -265,6 +265,9 @@ private:
             const size_t end = findRawTextEnd(name);
             m_out += sanitizeCss(m_html.substr(start, end - start));
             m_pos = end;
+            // Left open, it would turn every later part of the book into style text.
+            if (atEnd())
+                m_out += "</" + tag.name + ">";
         }
     }
 
