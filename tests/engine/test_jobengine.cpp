@@ -163,6 +163,7 @@ struct StopDuringJob
     std::mutex mutex;
     std::condition_variable changed;
     bool reached = false;
+    bool stopRequested = false;
 
     bool operator()(ScriptedEngine &engine, int current)
     {
@@ -175,14 +176,25 @@ struct StopDuringJob
         changed.notify_all();
         while (engine.RunState == JobState::Converting)
             std::this_thread::yield();
+        // RunState changes before RequestStop sends its notification; the job
+        // ends only once that has been logged, or the order is left to chance.
+        std::unique_lock guard(mutex);
+        changed.wait(guard, [this] { return stopRequested; });
         return completes;
     }
 
     void WaitAndStop(ScriptedEngine &engine)
     {
-        std::unique_lock guard(mutex);
-        changed.wait(guard, [this] { return reached; });
+        {
+            std::unique_lock guard(mutex);
+            changed.wait(guard, [this] { return reached; });
+        }
         engine.RequestStop();
+        {
+            std::lock_guard guard(mutex);
+            stopRequested = true;
+        }
+        changed.notify_all();
     }
 };
 

@@ -13,6 +13,8 @@
 #include <thread>
 
 #ifdef _WIN32
+#include <algorithm>
+#include <vector>
 #include <windows.h>
 #endif
 
@@ -35,16 +37,45 @@ public:
         ++Pieces;
         Longest = std::max(Longest, length);
         Output.append(text, length);
+#ifdef _WIN32
+        Texts.emplace_back(text, length);
+#endif
     }
 
     int Pieces = 0;
     size_t Longest = 0;
     std::string Output;
+#ifdef _WIN32
+    std::vector<std::string> Texts; // each piece, apart from cmd.exe's echo
+#endif
 };
+
+std::wstring TestToolPath()
+{
+#ifdef _WIN32
+    // Under Wine the build's path is a Unix one; the tool is started through
+    // cmd.exe, which needs the DOS form (Z:\ maps the Unix root by default).
+    const std::string unixPath = TESTTOOL_PATH;
+    if (unixPath.rfind('/', 0) == 0) {
+        using ToDos = wchar_t *(CDECL *)(const char *);
+        const auto toDos = reinterpret_cast<ToDos>(reinterpret_cast<void (*)()>(
+            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+        if (wchar_t *dos = toDos ? toDos(unixPath.c_str()) : nullptr) {
+            std::wstring path = dos;
+            HeapFree(GetProcessHeap(), 0, dos);
+            return path;
+        }
+        return L"Z:" + fs::path(unixPath).make_preferred().wstring();
+    }
+    return fs::path(unixPath).make_preferred().wstring();
+#else
+    return Wide(fs::path(TESTTOOL_PATH));
+#endif
+}
 
 std::wstring ToolCommand(const std::wstring &arguments)
 {
-    return platform::QuoteArgument(Wide(fs::path(TESTTOOL_PATH))) + L" " + arguments;
+    return platform::QuoteArgument(TestToolPath()) + L" " + arguments;
 }
 
 std::string g_debugLines;
@@ -104,13 +135,19 @@ TEST_F(ToolRunner, CommandTextIsWrittenAsUtf8)
 TEST_F(ToolRunner, AToolThatEndsAtOnceReturnsAtOnceWhateverItsExitCode)
 {
     for (const wchar_t *status : {L"0", L"3"}) {
-        const auto start = Clock::now();
+        [[maybe_unused]] const auto start = Clock::now();
         EXPECT_TRUE(m_engine.RunTool(ToolCommand(std::wstring(L"exit ") + status)));
 #ifndef _WIN32
         EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100));
 #endif
     }
+#ifdef _WIN32
+    // cmd.exe echoes every line of the script, so output comes even from a
+    // silent tool; it must all be passed on although the tool had ended.
+    EXPECT_NE(m_engine.Output.find("exit 3"), std::string::npos);
+#else
     EXPECT_EQ(m_engine.Pieces, 0);
+#endif
 }
 
 TEST_F(ToolRunner, AStopRequestEndsTheWaitWithoutWaitingForTheTool)
@@ -120,9 +157,20 @@ TEST_F(ToolRunner, AStopRequestEndsTheWaitWithoutWaitingForTheTool)
         m_engine.RunState = JobState::Stopping;
     });
     const auto start = Clock::now();
+#ifdef _WIN32
+    // Short enough that the tool is gone before the test ends (see below).
+    EXPECT_FALSE(m_engine.RunTool(ToolCommand(L"sleep 3000")));
+#else
     EXPECT_FALSE(m_engine.RunTool(ToolCommand(L"sleep 30000")));
+#endif
     const auto took = Clock::now() - start;
     stopper.join();
+#ifdef _WIN32
+    // Wine's cmd.exe keeps its script open while it runs, so the runner's own
+    // delete fails there; the script's last line removes it once the tool ends.
+    for (int i = 0; i < 100 && !ListFolder(m_home.Workspace()).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+#endif
     EXPECT_LT(took, std::chrono::milliseconds(300 + 600));
 }
 
@@ -130,7 +178,20 @@ TEST_F(ToolRunner, OutputArrivesInNulTerminatedPiecesOfAtMost4096Bytes)
 {
     constexpr size_t kBytes = 8u << 20;
     EXPECT_TRUE(m_engine.RunTool(ToolCommand(L"write " + std::to_wstring(kBytes))));
+#ifdef _WIN32
+    // The tool's C runtime writes its line ends as CR LF, and cmd.exe echoes
+    // the command before it: the tool's bytes must all be there, in one run.
+    const std::string line = std::string(63, 'x') + "\r\n";
+    std::string expected;
+    expected.reserve(kBytes / 64 * line.size());
+    for (size_t i = 0; i < kBytes / 64; ++i)
+        expected += line;
+    const size_t at = m_engine.Output.find(line);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_TRUE(m_engine.Output.compare(at, expected.size(), expected) == 0);
+#else
     EXPECT_EQ(m_engine.Output.size(), kBytes);
+#endif
     EXPECT_LE(m_engine.Longest, 4096u);
     EXPECT_GE(m_engine.Pieces, int(kBytes / 4096));
 }
@@ -138,8 +199,19 @@ TEST_F(ToolRunner, OutputArrivesInNulTerminatedPiecesOfAtMost4096Bytes)
 TEST_F(ToolRunner, OutputOfALongerRunIsPassedOnAsItComes)
 {
     EXPECT_TRUE(m_engine.RunTool(ToolCommand(L"drip 4 300 tick.")));
+#ifdef _WIN32
+    // Between the lines that cmd.exe echoes, the tool's text arrives whole
+    // and in more than one piece.
+    EXPECT_NE(m_engine.Output.find("tick.tick.tick.tick."), std::string::npos);
+    const auto ticking = std::count_if(m_engine.Texts.begin(), m_engine.Texts.end(),
+                                       [](const std::string &piece) {
+                                           return piece.find("tick.") != std::string::npos;
+                                       });
+    EXPECT_GE(ticking, 2);
+#else
     EXPECT_EQ(m_engine.Output, "tick.tick.tick.tick.");
     EXPECT_GE(m_engine.Pieces, 2);
+#endif
 }
 
 TEST_F(ToolRunner, AScriptThatCannotBeWrittenFailsTheRun)
