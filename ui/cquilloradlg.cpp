@@ -20,6 +20,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QUrl>
+#include <cwchar>
+#include <type_traits>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -30,6 +32,8 @@ namespace {
 constexpr int kOutputFolderLimit = 260;
 // Width of the right-hand column that holds the advertisement panel.
 constexpr int kAdFrameWidth = 250;
+constexpr int kMinimumWidth = 850;
+constexpr int kMinimumHeight = 650;
 constexpr int kLayoutMinWidth = 800;
 constexpr int kLayoutMinHeight = 600;
 
@@ -48,6 +52,26 @@ template <typename T> T *Make(QWidget *parent, const char *name, const QString &
     return widget;
 }
 
+// The engine's filter list, pairs of NUL-ended description and pattern up to
+// an empty string, as Qt's "description (pattern)" entries.
+QString QtFilter(const wchar_t *pairs)
+{
+    QStringList filters;
+    while (pairs && *pairs) {
+        const size_t descriptionLength = std::wcslen(pairs);
+        const QString description = QString::fromWCharArray(pairs, qsizetype(descriptionLength));
+        pairs += descriptionLength + 1;
+        const size_t patternLength = std::wcslen(pairs);
+        const QString pattern = QString::fromWCharArray(pairs, qsizetype(patternLength));
+        pairs += patternLength + (patternLength ? 1 : 0);
+        const QString patterns = QString(pattern).replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters.append(description.contains(QLatin1Char('(') + patterns + QLatin1Char(')'))
+                           ? description
+                           : description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
 } // namespace
 
 CQuilloraDlg::CQuilloraDlg() : QDialog(nullptr)
@@ -62,7 +86,7 @@ CQuilloraDlg::CQuilloraDlg() : QDialog(nullptr)
 
     PickSourceFiles = [this] {
         return QFileDialog::getOpenFileNames(this, QStringLiteral("Select Files"), QString(),
-                                             QString::fromWCharArray(Engine.GetFilterText()));
+                                             QtFilter(Engine.GetFilterText()));
     };
     PickFolder = [this] {
         return QFileDialog::getExistingDirectory(this, QStringLiteral("Select a folder"), QString(),
@@ -141,6 +165,7 @@ void CQuilloraDlg::CreateControls()
     m_link->resize(320, 20);
     m_adFrame->resize(kAdFrameWidth, 500);
     m_fileList->setGeometry(5, 92, 580, 400);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
 
     // Enter presses no button: only mouse and Space do.
     for (QPushButton *button : findChildren<QPushButton *>()) {

@@ -3,6 +3,7 @@
 #include "uitestsupport.h"
 
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -86,6 +87,45 @@ private slots:
         window.Click(ControlName::AddFiles);
         window.Click(ControlName::AddFolder);
         QCOMPARE(window.List()->GetItemCount(), 4);
+    }
+
+    void realPickers()
+    {
+        const QString dir = m_home.Path() + "/real";
+        const QString first = MakeFile(dir, "first.azw", 10);
+        MakeFile(dir, "second.AZW", 10);
+        CQuilloraDlg dialog; // the program's own pickers, no stand-ins
+        MessageRecorder messages;
+        messages.Install(dialog);
+        dialog.show();
+
+        // Answers the file dialog that the next click opens, noting how it
+        // looked; a missing dialog leaves the list as it was.
+        QStringList seen;
+        const auto answer = [&seen](const QString &choice) {
+            QTimer::singleShot(0, [&seen, choice] {
+                auto *picker = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                if (!picker)
+                    return;
+                seen = QStringList({picker->windowTitle(), QString::number(picker->fileMode()),
+                                    picker->nameFilters().join(";;")});
+                picker->selectFile(choice);
+                static_cast<QDialog *>(picker)->accept();
+            });
+        };
+        answer(first);
+        QTest::mouseClick(Child<QPushButton>(dialog, ControlName::AddFiles), Qt::LeftButton);
+        QCOMPARE(seen, QStringList({"Select Files", QString::number(QFileDialog::ExistingFiles),
+                                    "Files (*.azw)"}));
+        QCOMPARE(ColumnTexts(dialog, 0), QStringList({"first.azw"}));
+
+        answer(dir);
+        QTest::mouseClick(Child<QPushButton>(dialog, ControlName::AddFolder), Qt::LeftButton);
+        QCOMPARE(seen.mid(0, 2),
+                 QStringList({"Select a folder", QString::number(QFileDialog::Directory)}));
+        QCOMPARE(ColumnTexts(dialog, 0), QStringList({"first.azw", "second.AZW"}));
+        QCOMPARE(ColumnTexts(dialog, 2), QStringList({dir, dir}));
+        QCOMPARE(messages.Texts, QStringList({"'first.azw' is already added."}));
     }
 
     void removeSelectedAndAll()
@@ -202,6 +242,56 @@ private slots:
         QTest::mouseClick(Child<QRadioButton>(window.dialog, ControlName::CustomizeOption),
                           Qt::LeftButton);
         QVERIFY(box->isEnabled() && browse->isEnabled());
+    }
+
+    void layoutFollowsSize_data()
+    {
+        QTest::addColumn<QSize>("requested");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("larger") << QSize(1000, 800) << QSize(1000, 800);
+        QTest::newRow("smallest") << QSize(850, 650) << QSize(850, 650);
+        QTest::newRow("too small") << QSize(600, 400) << QSize(850, 650);
+    }
+
+    void layoutFollowsSize()
+    {
+        QFETCH(QSize, requested);
+        QFETCH(QSize, expected);
+        Window window;
+        window.dialog.resize(requested);
+        QTRY_COMPARE(window.dialog.size(), expected);
+        const int w = expected.width();
+        const int h = expected.height();
+        const auto at = [&](const char *name) {
+            return window.dialog.findChild<QWidget *>(QLatin1String(name))->geometry();
+        };
+        const int ad = at(ControlName::AdFrame).width();
+        QCOMPARE(at(ControlName::FileList), QRect(5, 92, w - ad - 15, h - 284));
+        QCOMPARE(at(ControlName::Help), QRect(w - 125, 26, 80, 35));
+        QCOMPARE(at(ControlName::AdFrame), QRect(w - 5 - ad, 92, ad, h - 97));
+        const QList<std::pair<const char *, QPoint>> places = {
+            {ControlName::OutputLabel, {w - 778, h - 150}},
+            {ControlName::SourceFolderOption, {w - 687, h - 150}},
+            {ControlName::CustomizeOption, {w - 687, h - 125}},
+            {ControlName::OutputFolder, {w - 608, h - 125}},
+            {ControlName::Browse, {w - 390, h - 125}},
+            {ControlName::ConvertSelected, {w - 680, h - 90}},
+            {ControlName::ConvertAll, {w - 480, h - 90}},
+            {ControlName::WebLink, {17, h - 35}},
+            {ControlName::Progress, {w - 680, h - 85}},
+            {ControlName::Stop, {w - 390, h - 85}},
+            {ControlName::AddFiles, {7, 23}}, // the banner buttons stay put
+        };
+        for (const auto &[name, place] : places)
+            QCOMPARE(at(name).topLeft(), place);
+
+        // Columns 4, 2, 4 and the rest of 13 parts, a thirteenth left over.
+        CMyListCtrl *list = window.List();
+        const int client = list->contentsRect().width();
+        const int unit = client / 13;
+        QCOMPARE(QList<int>({list->columnWidth(0), list->columnWidth(1), list->columnWidth(2),
+                             list->columnWidth(3)}),
+                 QList<int>({4 * unit, 2 * unit, 4 * unit, client - 11 * unit}));
     }
 
     void keysAboutAndWebSite()
