@@ -3,6 +3,8 @@
 #include "urlpolicy.h"
 
 #include <gtest/gtest.h>
+#include <random>
+#include <regex>
 
 using namespace m2h;
 
@@ -91,6 +93,8 @@ TEST(CssSanitizer, NeutralisesOutsideAddresses)
         {"p:before { content: \"http://not.loaded/\" }",
          "p:before { content: \"http://not.loaded/\" }"},
         {"a { b: u/**/rl(x) }", "a { b: u rl(x) }"},
+        {"a { b: \\<url(http://h/x) }", "a { b: \\3c url(http://h/x) }"},
+        {"a { b: x\\ url(http://h/x) }", "a { b: x\\20 url(http://h/x) }"},
         {"a { b: url(http://h/x", "a { b: none"},
         {"</style><script>", "\\3c /style>\\3c script>"},
         {"p:before { content: \"&amp;<\" }", "p:before { content: \"\\26 amp;\\3c \" }"},
@@ -99,8 +103,10 @@ TEST(CssSanitizer, NeutralisesOutsideAddresses)
         {"a { b: url(data:image/png;base64,AA==) }",
          "a { b: url(\"data:image/png;base64,AA==\") }"},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
         EXPECT_EQ(sanitizeCss(c.input), c.expected) << c.input;
+        EXPECT_EQ(sanitizeCss(c.expected), c.expected) << "read differently a second time";
+    }
 }
 
 TEST(HtmlSanitizer, RemovesWhatWouldLoadOrRun)
@@ -163,8 +169,10 @@ TEST(HtmlSanitizer, RemovesWhatWouldLoadOrRun)
         {"<svg xml:base=\"http://h/\"><image href=\"x.png\"/></svg>",
          "<svg><image href=\"x.png\"></image></svg>"},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
         EXPECT_EQ(sanitizeHtml(c.input), c.expected) << c.input;
+        EXPECT_EQ(sanitizeHtml(c.expected), c.expected) << "read differently a second time";
+    }
 }
 
 TEST(HtmlSanitizer, RewritesOnlyLinksThroughTheRewriter)
@@ -184,4 +192,32 @@ TEST(HtmlSanitizer, DecodesCharacterReferencesInAttributes)
     };
     for (const auto &c : cases)
         EXPECT_EQ(decodeEntities(c.input), c.expected) << c.input;
+}
+
+// Jumbles of markup fragments: whatever comes out must read the same when cleaned again
+// (so a renderer reads what was checked) and must keep no outside address where one loads.
+TEST(HtmlSanitizer, MixedUpMarkupComesOutStableAndClean)
+{
+    const char *pieces[] = {
+        "<",       ">",          "</",       "<!--",     "-->",       "<![CDATA[", "]]>",
+        "<style>", "</style>",   "<script>", "</script", "<iframe/>", "<img src=", "\"",
+        "'",       "=",          " ",        "url(",     ")",         "(",         "\\",
+        "&#x",     ";",          "&",        "@import ", "http://h/", "../",       "/*",
+        "*/",      "<a href=",   "srcset=",  "x",        "1x,",       "<svg>",     "xlink:href=",
+        "style=",  "image-set(", "\xC3",     "\n"};
+    const std::regex loadsOutside(
+        R"(<[^>]*(\bsrc|\bsrcset|xlink:href)="http|<[^>]*url\(&quot;http)");
+    std::mt19937 random(47613);
+    for (int n = 0; n < 20000; ++n) {
+        std::string input;
+        for (int i = static_cast<int>(random() % 30); i > 0; --i)
+            input += pieces[random() % std::size(pieces)];
+        const std::string html = sanitizeHtml(input);
+        ASSERT_EQ(sanitizeHtml(html), html) << input;
+        const std::string css = sanitizeCss(input);
+        ASSERT_EQ(sanitizeCss(css), css) << input;
+        // Text never holds a raw '<', so each "<...>" here is a tag that was written back.
+        ASSERT_FALSE(std::regex_search(html, loadsOutside)) << input << "\n" << html;
+        ASSERT_EQ(css.find("url(\"http"), std::string::npos) << input;
+    }
 }

@@ -60,6 +60,27 @@ std::string quoteCss(std::string_view value)
     return out + '"';
 }
 
+// Writes a decoded name back so that it reads as the same name: escapes are decoded once and
+// written in one form, so "\\<url(" cannot turn into "url(" on the next read.
+std::string quoteName(std::string_view value)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : value) {
+        if (isNameChar(c)) {
+            out += c;
+        } else {
+            const auto u = static_cast<unsigned char>(c);
+            out += '\\';
+            if (u >= 16)
+                out += hex[u >> 4];
+            out += hex[u & 15];
+            out += ' ';
+        }
+    }
+    return out;
+}
+
 class CssSanitizer
 {
 public:
@@ -89,7 +110,7 @@ private:
             ++m_pos;
             const std::string name = toLower(readName());
             m_out += '@';
-            m_out += m_lastNameRaw;
+            m_out += m_lastName;
             m_importPending = name == "import";
             m_inNamespace = name == "namespace";
         } else if (isNameChar(c) || c == '\\') {
@@ -133,7 +154,6 @@ private:
 
     std::string readName()
     {
-        const size_t start = m_pos;
         std::string value;
         while (!atEnd()) {
             const char c = m_css[m_pos];
@@ -148,9 +168,7 @@ private:
                 break;
             }
         }
-        m_lastNameRaw.clear();
-        for (const char c : m_css.substr(start, m_pos - start))
-            appendSafe(m_lastNameRaw, c);
+        m_lastName = quoteName(value);
         return value;
     }
 
@@ -198,7 +216,7 @@ private:
             urlToken();
             return;
         }
-        m_out += m_lastNameRaw;
+        m_out += m_lastName;
     }
 
     void skipWhitespace()
@@ -252,7 +270,7 @@ private:
     std::string_view m_css;
     size_t m_pos = 0;
     std::string m_out;
-    std::string m_lastNameRaw;
+    std::string m_lastName;
     int m_parens = 0;
     bool m_importPending = false;
     bool m_inNamespace = false;
