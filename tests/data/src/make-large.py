@@ -25,7 +25,7 @@ def main():
     for chapter in range(1, chapters + 1):
         out.append('<h2 id="c%d">Chapter %d</h2>' % (chapter, chapter))
         out.append('<p><img src="large-%02d.jpg" alt="picture %d"></p>' % (chapter, chapter))
-        for _ in range(60):
+        for _ in range(130):
             out.append('<p>%s</p>' % ' '.join(sentence(rng) for _ in range(rng.randint(3, 7))))
     out.append('</body></html>\n')
     with open('%s/large.html' % folder, 'w', encoding='utf-8') as f:
