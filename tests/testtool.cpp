@@ -11,10 +11,19 @@
 #include <string>
 #include <thread>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 int main(int argc, char **argv)
 {
     if (argc < 3)
         return 64;
+#ifdef _WIN32
+    // The bytes as written: no CR before each LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     const std::string mode = argv[1];
     const long value = std::strtol(argv[2], nullptr, 10);
     if (mode == "exit")

@@ -23,6 +23,14 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// The latency bounds hold for a plain build; sanitizers slow every start of
+// a process too much for them to mean anything.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kLatencyChecks = false;
+#else
+constexpr bool kLatencyChecks = true;
+#endif
+
 class RunnerEngine : public QuilloraEng
 {
 public:
@@ -138,7 +146,9 @@ TEST_F(ToolRunner, AToolThatEndsAtOnceReturnsAtOnceWhateverItsExitCode)
         [[maybe_unused]] const auto start = Clock::now();
         EXPECT_TRUE(m_engine.RunTool(ToolCommand(std::wstring(L"exit ") + status)));
 #ifndef _WIN32
-        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100));
+        if (kLatencyChecks) {
+            EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100));
+        }
 #endif
     }
 #ifdef _WIN32
@@ -171,7 +181,9 @@ TEST_F(ToolRunner, AStopRequestEndsTheWaitWithoutWaitingForTheTool)
     for (int i = 0; i < 100 && !ListFolder(m_home.Workspace()).empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
 #endif
-    EXPECT_LT(took, std::chrono::milliseconds(300 + 600));
+    if (kLatencyChecks) {
+        EXPECT_LT(took, std::chrono::milliseconds(300 + 600));
+    }
 }
 
 TEST_F(ToolRunner, OutputArrivesInNulTerminatedPiecesOfAtMost4096Bytes)

@@ -53,8 +53,11 @@ int Wkhtmltopdf(int argc, char **argv)
     const fs::path html = argv[argc - 2];
     const std::string page = Read(html);
     std::string options;
-    for (int i = 1; i < argc - 2; ++i)
-        options += (i > 1 ? " " : "") + std::string(argv[i]);
+    for (int i = 1; i < argc - 2; ++i) {
+        if (i > 1)
+            options += ' ';
+        options += argv[i];
+    }
     std::string missing;
     for (size_t at = page.find("src=\""); at != std::string::npos;
          at = page.find("src=\"", at + 1)) {
