@@ -223,6 +223,7 @@ TEST(Mobi2Html, RefusesBadBooksWithOneClearLine)
         {"truncated.azw", "damaged"},
         {"notabook.azw", "not an e-book"},
         {"missing.azw", "no such file"},
+        {"src", "not a file"},
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(test.book);

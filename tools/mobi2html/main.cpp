@@ -30,8 +30,10 @@ int main(int argc, char **argv)
     const fs::path folder = argv[2];
 
     std::error_code ec;
-    if (!fs::is_regular_file(bookPath, ec))
+    if (!fs::exists(bookPath, ec))
         return failWith(bookPath, "no such file");
+    if (!fs::is_regular_file(bookPath, ec))
+        return failWith(bookPath, "not a file");
 
     m2h::Book book;
     std::string error;
