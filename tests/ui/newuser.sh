@@ -3,13 +3,17 @@
 # home, the real file dialog, one book converted, the settings written at close.
 # Usage: newuser.sh PROGRAM BOOK XCLOSE   (needs xvfb-run and xdotool)
 set -eu
+for tool in xvfb-run xdotool; do
+    command -v "$tool" >/dev/null || { echo "newuser: $tool is missing (apt-get install xvfb xdotool)" >&2; exit 1; }
+done
 program=$1
 book=$2
 xclose=$3
 [ -n "${NEWUSER_INNER:-}" ] || exec env NEWUSER_INNER=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 
 home=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$home"' EXIT
+pid=
+trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$home"' EXIT
 mkdir -p "$home/books"
 cp "$book" "$home/books/"
 name=$(basename "$book")
