@@ -191,16 +191,14 @@ TEST_F(ToolRunner, OutputArrivesInNulTerminatedPiecesOfAtMost4096Bytes)
     constexpr size_t kBytes = 8u << 20;
     EXPECT_TRUE(m_engine.RunTool(ToolCommand(L"write " + std::to_wstring(kBytes))));
 #ifdef _WIN32
-    // The tool's C runtime writes its line ends as CR LF, and cmd.exe echoes
-    // the command before it: the tool's bytes must all be there, in one run.
-    const std::string line = std::string(63, 'x') + "\r\n";
+    // cmd.exe echoes the command around the tool's output: the tool's bytes
+    // must all be there, in one run.
+    const std::string line = std::string(63, 'x') + "\n";
     std::string expected;
-    expected.reserve(kBytes / 64 * line.size());
+    expected.reserve(kBytes);
     for (size_t i = 0; i < kBytes / 64; ++i)
         expected += line;
-    const size_t at = m_engine.Output.find(line);
-    ASSERT_NE(at, std::string::npos);
-    EXPECT_TRUE(m_engine.Output.compare(at, expected.size(), expected) == 0);
+    EXPECT_NE(m_engine.Output.find(expected), std::string::npos);
 #else
     EXPECT_EQ(m_engine.Output.size(), kBytes);
 #endif
@@ -215,10 +213,10 @@ TEST_F(ToolRunner, OutputOfALongerRunIsPassedOnAsItComes)
     // Between the lines that cmd.exe echoes, the tool's text arrives whole
     // and in more than one piece.
     EXPECT_NE(m_engine.Output.find("tick.tick.tick.tick."), std::string::npos);
-    const auto ticking = std::count_if(m_engine.Texts.begin(), m_engine.Texts.end(),
-                                       [](const std::string &piece) {
-                                           return piece.find("tick.") != std::string::npos;
-                                       });
+    const auto ticking =
+        std::count_if(m_engine.Texts.begin(), m_engine.Texts.end(), [](const std::string &piece) {
+            return piece.find("tick.") != std::string::npos;
+        });
     EXPECT_GE(ticking, 2);
 #else
     EXPECT_EQ(m_engine.Output, "tick.tick.tick.tick.");

@@ -166,8 +166,13 @@ TEST_F(StandInRecipe, AStopDuringTheFirstToolEndsTheJobStoppedWithoutTheSecond)
     stopper.join();
     EXPECT_EQ(m_steps, (std::vector<int32_t>{25, 50}));
     EXPECT_FALSE(fs::exists(m_out / "novel.pdf"));
-    // The stand-in runs on by itself; let it finish before the home goes.
+    // The stand-in runs on by itself and, on Windows, its script with it (cmd
+    // keeps the script open until it has removed itself); let both finish
+    // before the home goes.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    for (int i = 0; i < 100 && ListFolder(m_home.Workspace()).find("quillora") != std::string::npos;
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     fs::remove_all(fs::path(WorkspaceFolder()) / "html");
 }
 
