@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev libgl-dev
     libmobi-dev libmobi-tools libstb-dev wkhtmltopdf
     googletest libgtest-dev poppler-utils
-    xvfb xauth
+    xvfb xauth xdotool libx11-dev
 )
 if [[ "${1:-}" == --windows ]]; then
     packages+=(mingw-w64 g++-mingw-w64-x86-64-posix wine wine64)
