@@ -11,3 +11,9 @@ std::string ToUtf8(std::wstring_view text);
 // Decodes strictly: nullopt for bytes that are not well-formed UTF-8
 // (overlong forms, surrogates and values above U+10FFFF included).
 std::optional<std::wstring> FromUtf8(std::string_view bytes);
+
+// Whether FromUtf8 would accept the bytes, without decoding them.
+bool IsUtf8(std::string_view bytes);
+
+// Appends one code point; a surrogate or a value above U+10FFFF becomes U+FFFD.
+void AppendUtf8(std::string &out, char32_t codePoint);

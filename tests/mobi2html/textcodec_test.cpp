@@ -21,14 +21,6 @@ TEST(TextCodec, OldBookTextBecomesUtf8)
         EXPECT_EQ(toUtf8(c.input), c.expected) << c.input;
 }
 
-TEST(TextCodec, RejectsMalformedUtf8)
-{
-    for (const std::string bad :
-         {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "\xC3"})
-        EXPECT_FALSE(isValidUtf8(bad)) << bad;
-    EXPECT_TRUE(isValidUtf8("\xF0\x9F\x98\x80 \xC3\xA9"));
-}
-
 TEST(TextCodec, EscapesForContentAndAttributes)
 {
     EXPECT_EQ(escapeHtml("<a href=\"x\">&</a>"), "&lt;a href=&quot;x&quot;&gt;&amp;&lt;/a&gt;");

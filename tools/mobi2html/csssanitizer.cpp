@@ -1,6 +1,7 @@
 #include "csssanitizer.h"
 
 #include "textcodec.h"
+#include "textconv.h"
 #include "urlpolicy.h"
 
 namespace m2h {
@@ -132,7 +133,7 @@ private:
     {
         ++m_pos; // backslash
         if (atEnd()) {
-            appendUtf8(value, 0xFFFD);
+            AppendUtf8(value, 0xFFFD);
             return true;
         }
         if (m_css[m_pos] == '\n' || m_css[m_pos] == '\r' || m_css[m_pos] == '\f') {
@@ -145,7 +146,7 @@ private:
                 cp = cp * 16 + static_cast<char32_t>(hexValue(m_css[m_pos]));
             if (!atEnd() && isWhitespace(m_css[m_pos]))
                 ++m_pos;
-            appendUtf8(value, cp == 0 ? 0xFFFD : cp);
+            AppendUtf8(value, cp == 0 ? 0xFFFD : cp);
             return true;
         }
         value += m_css[m_pos++];

@@ -2,6 +2,7 @@
 
 #include "csssanitizer.h"
 #include "textcodec.h"
+#include "textconv.h"
 #include "urlpolicy.h"
 
 #include <array>
@@ -389,7 +390,7 @@ std::string decodeEntities(std::string_view text)
             }
             if (j < text.size() && text[j] == ';')
                 ++j;
-            appendUtf8(out, cp == 0 ? 0xFFFD : cp);
+            AppendUtf8(out, cp == 0 ? 0xFFFD : cp);
             i = j;
             continue;
         }
@@ -400,7 +401,7 @@ std::string decodeEntities(std::string_view text)
         bool decoded = false;
         for (const auto &entity : kEntities) {
             if (entity.name == name && semicolon) {
-                appendUtf8(out, entity.cp);
+                AppendUtf8(out, entity.cp);
                 i = j + 1;
                 decoded = true;
                 break;

@@ -1,5 +1,7 @@
 #include "textcodec.h"
 
+#include "textconv.h"
+
 #include <array>
 
 namespace m2h {
@@ -14,66 +16,6 @@ constexpr std::array<char16_t, 32> kCp1252High = {
 
 } // namespace
 
-bool isValidUtf8(std::string_view text)
-{
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        size_t length = 0;
-        char32_t cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size())
-            return false;
-        for (size_t k = 1; k < length; ++k) {
-            const auto cc = static_cast<unsigned char>(text[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF.
-        if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
-}
-
-void appendUtf8(std::string &out, char32_t cp)
-{
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 std::string cp1252ToUtf8(std::string_view text)
 {
     std::string out;
@@ -84,9 +26,9 @@ std::string cp1252ToUtf8(std::string_view text)
             out += ch;
         } else if (c < 0xA0) {
             const char16_t mapped = kCp1252High[c - 0x80];
-            appendUtf8(out, mapped ? mapped : 0xFFFD);
+            AppendUtf8(out, mapped ? mapped : 0xFFFD);
         } else {
-            appendUtf8(out, c);
+            AppendUtf8(out, c);
         }
     }
     return out;
@@ -94,7 +36,7 @@ std::string cp1252ToUtf8(std::string_view text)
 
 std::string toUtf8(std::string_view text)
 {
-    return isValidUtf8(text) ? std::string(text) : cp1252ToUtf8(text);
+    return IsUtf8(text) ? std::string(text) : cp1252ToUtf8(text);
 }
 
 std::string escapeHtml(std::string_view text)

@@ -5,11 +5,9 @@
 
 namespace m2h {
 
-bool isValidUtf8(std::string_view text);
 std::string cp1252ToUtf8(std::string_view text);
 // Text that is not valid UTF-8 is taken to be CP1252, the only other encoding old books use.
 std::string toUtf8(std::string_view text);
-void appendUtf8(std::string &out, char32_t codePoint);
 
 // Escapes text for use in element content and double-quoted attribute values.
 std::string escapeHtml(std::string_view text);
