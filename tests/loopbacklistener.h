@@ -4,7 +4,9 @@
 #include <thread>
 
 // Listens on 127.0.0.1:port and counts the connections that arrive, to prove
-// that nothing reached out while it listened.
+// that nothing reached out while it listened. Each one is closed at once, so
+// a renderer that does connect fails fast instead of waiting for an answer.
+// The socket is not inherited by the programs under test.
 class LoopbackListener
 {
 public:

@@ -1,15 +1,9 @@
 // Prints mobi2html's output with the real wkhtmltopdf, as the app does.
 
+#include "loopbacklistener.h"
 #include "runner.h"
 
-#include <arpa/inet.h>
-#include <atomic>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using m2htest::dataFile;
@@ -44,58 +38,6 @@ std::string bookToPdfText(const TempDir &temp, const std::string &book)
     return readFile(text);
 }
 
-// Counts connections to the hostile port. It closes each one at once, so a renderer that
-// does connect fails fast instead of waiting for an answer.
-class Listener
-{
-public:
-    Listener()
-    {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
-        const int yes = 1;
-        setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(kHostilePort);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_ok = m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
-               listen(m_fd, 16) == 0;
-        if (m_ok)
-            m_thread = std::thread([this] { acceptLoop(); });
-    }
-    ~Listener()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    bool ok() const { return m_ok; }
-    int connections() const { return m_connections; }
-
-private:
-    void acceptLoop()
-    {
-        while (!m_stop) {
-            pollfd p{m_fd, POLLIN, 0};
-            if (poll(&p, 1, 50) > 0) {
-                const int fd = accept(m_fd, nullptr, nullptr);
-                if (fd >= 0) {
-                    ++m_connections;
-                    close(fd);
-                }
-            }
-        }
-    }
-
-    int m_fd = -1;
-    bool m_ok = false;
-    std::atomic<bool> m_stop = false;
-    std::atomic<int> m_connections = 0;
-    std::thread m_thread;
-};
-
 } // namespace
 
 TEST(Mobi2HtmlPdf, OldFormatTextSurvivesPrintingUngarbled)
@@ -114,12 +56,12 @@ TEST(Mobi2HtmlPdf, HostileBookPrintsWithoutReachingOutside)
     if (!havePdfTools()) {
         GTEST_SKIP() << "wkhtmltopdf or pdftotext is not installed";
     }
-    Listener listener;
-    ASSERT_TRUE(listener.ok()) << "port " << kHostilePort << " is busy";
+    LoopbackListener listener(kHostilePort);
+    ASSERT_TRUE(listener.Listening()) << "port " << kHostilePort << " is busy";
     TempDir temp;
     const std::string text = bookToPdfText(temp, "hostile.azw");
     EXPECT_NE(text.find("Nothing outside this book may be loaded."), std::string::npos) << text;
-    EXPECT_EQ(listener.connections(), 0);
+    EXPECT_EQ(listener.Connections(), 0);
 
     const std::string hostname = readFile("/etc/hostname");
     const std::string firstLine = hostname.substr(0, hostname.find('\n'));
