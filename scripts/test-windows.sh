@@ -14,19 +14,7 @@ src=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(realpath -m "${1:-build-win}")
 export WINEPREFIX=${TARNWICK_WINEPREFIX:-$HOME/.wine-tarnwick}
 
-packages=(cmake ninja-build libstb-dev googletest mingw-w64 g++-mingw-w64-x86-64-posix wine wine64)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-        missing+=("$package")
-done
-if ((${#missing[@]})); then
-    echo "== installing ${missing[*]}"
-    sudo=()
-    ((EUID == 0)) || sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$src/scripts/install-deps.sh" --windows
 
 # Console programs only: no display, no Mono or Gecko installers, no chatter.
 unset DISPLAY WAYLAND_DISPLAY
