@@ -13,6 +13,8 @@ std::string toUtf8(std::string_view text);
 std::string escapeHtml(std::string_view text);
 
 std::string toLower(std::string_view text);
+// The value of a hexadecimal digit, or -1.
+int hexValue(char c);
 bool startsWithNoCase(std::string_view text, std::string_view prefix);
 
 } // namespace m2h
