@@ -67,10 +67,7 @@ struct Figures
 // script the runner writes (the same processes, without the runner).
 Figures Measure(const char *label, const std::string &arguments, int runs)
 {
-    std::string command = "'"; // built piecewise: g++ 12 warns wrongly about a + chain here
-    command += TESTTOOL_PATH;
-    command += "' ";
-    command += arguments;
+    const std::string command = "'" + std::string(TESTTOOL_PATH) + "' " + arguments;
     BenchEngine engine;
     const std::wstring wide = FromUtf8(command).value_or(L"");
     Figures f{};
