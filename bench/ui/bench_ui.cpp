@@ -5,6 +5,7 @@
 #include "controlids.h"
 #include "cquilloraapp.h"
 #include "cquilloradlg.h"
+#include "platform.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -113,6 +114,8 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
     CQuilloraApp app(argc, argv);
+    // Only the figures: no engine diagnostics, no tool output.
+    platform::SetDebugSink([](std::string_view) {});
     BenchAddFolder(home.path());
     BenchEventLoop(home.path());
     return 0;
