@@ -1,6 +1,7 @@
 // Runs the real mobi2html on the committed test books.
 
 #include "runner.h"
+#include "testsupport.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@ namespace fs = std::filesystem;
 using m2htest::dataFile;
 using m2htest::readFile;
 using m2htest::run;
-using m2htest::TempDir;
 
 namespace {
 
@@ -24,10 +24,10 @@ struct Conversion
 };
 
 // Converts into <temp>/out so that anything written beside the folder would show.
-Conversion convert(const TempDir &temp, const std::string &book)
+Conversion convert(const TempHome &temp, const std::string &book)
 {
     Conversion c;
-    c.folder = temp.path() / "out";
+    c.folder = temp.Path() / "out";
     c.result = run({MOBI2HTML_PATH, dataFile(book).string(), c.folder.string()});
     c.html = c.folder / (fs::path(book).stem().string() + ".html");
     c.text = readFile(c.html);
@@ -87,13 +87,13 @@ class GoodBookTest : public testing::TestWithParam<GoodBook>
 TEST_P(GoodBookTest, ConvertsIntoOneSelfContainedHtmlFile)
 {
     const GoodBook &book = GetParam();
-    TempDir temp;
+    TempHome temp;
     const Conversion c = convert(temp, book.file);
 
     ASSERT_EQ(c.result.exitCode, 0) << c.result.err;
     EXPECT_EQ(c.result.err, "");
     ASSERT_TRUE(fs::is_regular_file(c.html));
-    EXPECT_EQ(entriesOf(temp.path()), std::set<std::string>{"out"}) << "wrote beside the folder";
+    EXPECT_EQ(entriesOf(temp.Path()), std::set<std::string>{"out"}) << "wrote beside the folder";
 
     const size_t charset = c.text.find("<meta charset=\"utf-8\">");
     EXPECT_LT(charset, c.text.find("<title>")) << "charset must come early in <head>";
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Mobi2Html, OldFormatKeepsTextStructureAndGifReferences)
 {
-    TempDir temp;
+    TempHome temp;
     const Conversion c = convert(temp, "oldformat.azw");
     ASSERT_EQ(c.result.exitCode, 0) << c.result.err;
 
@@ -164,7 +164,7 @@ TEST(Mobi2Html, OldFormatKeepsTextStructureAndGifReferences)
 
 TEST(Mobi2Html, HybridBookHasBothChaptersInOrderWithWorkingLinks)
 {
-    TempDir temp;
+    TempHome temp;
     const Conversion c = convert(temp, "hybrid.azw");
     ASSERT_EQ(c.result.exitCode, 0) << c.result.err;
 
@@ -186,11 +186,11 @@ TEST(Mobi2Html, HybridBookHasBothChaptersInOrderWithWorkingLinks)
 
 TEST(Mobi2Html, HostileBookLoadsNothingFromOutside)
 {
-    TempDir temp;
+    TempHome temp;
     const Conversion c = convert(temp, "hostile.azw");
     ASSERT_EQ(c.result.exitCode, 0) << c.result.err;
     EXPECT_NE(c.text.find("Nothing outside this book may be loaded."), std::string::npos);
-    EXPECT_EQ(entriesOf(temp.path()), std::set<std::string>{"out"});
+    EXPECT_EQ(entriesOf(temp.Path()), std::set<std::string>{"out"});
 
     for (const auto &entry : fs::directory_iterator(c.folder)) {
         ASSERT_TRUE(entry.is_regular_file()) << entry.path();
@@ -227,7 +227,7 @@ TEST(Mobi2Html, RefusesBadBooksWithOneClearLine)
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(test.book);
-        TempDir temp;
+        TempHome temp;
         const Conversion c = convert(temp, test.book);
         EXPECT_NE(c.result.exitCode, 0);
         EXPECT_TRUE(c.result.err.starts_with("mobi2html: " + dataFile(test.book).string() + ": "))
@@ -235,23 +235,23 @@ TEST(Mobi2Html, RefusesBadBooksWithOneClearLine)
         EXPECT_NE(c.result.err.find(test.reason), std::string::npos) << c.result.err;
         EXPECT_EQ(std::count(c.result.err.begin(), c.result.err.end(), '\n'), 1);
         EXPECT_FALSE(fs::exists(c.html));
-        EXPECT_TRUE(fs::is_empty(temp.path())) << "a refused book leaves nothing behind";
+        EXPECT_TRUE(fs::is_empty(temp.Path())) << "a refused book leaves nothing behind";
     }
 }
 
 TEST(Mobi2Html, MakesOnlyTheOutputFolderItself)
 {
-    TempDir temp;
-    const fs::path nested = temp.path() / "missing" / "out";
+    TempHome temp;
+    const fs::path nested = temp.Path() / "missing" / "out";
     const auto r = run({MOBI2HTML_PATH, dataFile("sample.azw").string(), nested.string()});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("cannot create the output folder"), std::string::npos) << r.err;
-    EXPECT_TRUE(fs::is_empty(temp.path()));
+    EXPECT_TRUE(fs::is_empty(temp.Path()));
 
     // An existing folder is used as it is.
-    const auto again = run({MOBI2HTML_PATH, dataFile("sample.azw").string(), temp.path().string()});
+    const auto again = run({MOBI2HTML_PATH, dataFile("sample.azw").string(), temp.Path().string()});
     EXPECT_EQ(again.exitCode, 0) << again.err;
-    EXPECT_TRUE(fs::is_regular_file(temp.path() / "sample.html"));
+    EXPECT_TRUE(fs::is_regular_file(temp.Path() / "sample.html"));
 }
 
 TEST(Mobi2Html, WrongArgumentsPrintUsage)
@@ -291,10 +291,10 @@ TEST(Mobi2Html, DamagedBooksFailCleanlyOrConvert)
         data.resize(static_cast<size_t>(static_cast<double>(data.size()) * test.cutAt));
         if (test.overwriteAt > 0 && test.overwriteAt + 64 <= data.size())
             data.replace(test.overwriteAt, 64, 64, '\xFF');
-        TempDir temp;
-        const fs::path book = temp.path() / "damaged.azw";
+        TempHome temp;
+        const fs::path book = temp.Path() / "damaged.azw";
         std::ofstream(book, std::ios::binary) << data;
-        const fs::path folder = temp.path() / "out";
+        const fs::path folder = temp.Path() / "out";
         const auto r = run({MOBI2HTML_PATH, book.string(), folder.string()});
         ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << "exit " << r.exitCode << ": " << r.err;
         EXPECT_EQ(r.exitCode == 0, fs::exists(folder / "damaged.html")) << r.err;

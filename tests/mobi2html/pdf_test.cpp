@@ -2,6 +2,7 @@
 
 #include "loopbacklistener.h"
 #include "runner.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@ namespace fs = std::filesystem;
 using m2htest::dataFile;
 using m2htest::readFile;
 using m2htest::run;
-using m2htest::TempDir;
 
 namespace {
 
@@ -22,17 +22,17 @@ bool havePdfTools()
 }
 
 // Converts a book and prints it; returns the PDF's text.
-std::string bookToPdfText(const TempDir &temp, const std::string &book)
+std::string bookToPdfText(const TempHome &temp, const std::string &book)
 {
-    const fs::path folder = temp.path() / "html";
+    const fs::path folder = temp.Path() / "html";
     const auto converted = run({MOBI2HTML_PATH, dataFile(book).string(), folder.string()});
     EXPECT_EQ(converted.exitCode, 0) << converted.err;
     const fs::path html = folder / (fs::path(book).stem().string() + ".html");
-    const fs::path pdf = temp.path() / "book.pdf";
+    const fs::path pdf = temp.Path() / "book.pdf";
     const auto printed = run({"wkhtmltopdf", "--quiet", "--disable-javascript", "--allow",
                               folder.string(), html.string(), pdf.string()});
     EXPECT_EQ(printed.exitCode, 0) << printed.err;
-    const fs::path text = temp.path() / "book.txt";
+    const fs::path text = temp.Path() / "book.txt";
     const auto extracted = run({"pdftotext", "-enc", "UTF-8", pdf.string(), text.string()});
     EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
     return readFile(text);
@@ -45,7 +45,7 @@ TEST(Mobi2HtmlPdf, OldFormatTextSurvivesPrintingUngarbled)
     if (!havePdfTools()) {
         GTEST_SKIP() << "wkhtmltopdf or pdftotext is not installed";
     }
-    TempDir temp;
+    TempHome temp;
     const std::string text = bookToPdfText(temp, "oldformat.azw");
     EXPECT_NE(text.find("The quick brown fox jumps over the lazy dog."), std::string::npos) << text;
     EXPECT_NE(text.find("“Curly quotes”, café, Müller"), std::string::npos) << text;
@@ -58,7 +58,7 @@ TEST(Mobi2HtmlPdf, HostileBookPrintsWithoutReachingOutside)
     }
     LoopbackListener listener(kHostilePort);
     ASSERT_TRUE(listener.Listening()) << "port " << kHostilePort << " is busy";
-    TempDir temp;
+    TempHome temp;
     const std::string text = bookToPdfText(temp, "hostile.azw");
     EXPECT_NE(text.find("Nothing outside this book may be loaded."), std::string::npos) << text;
     EXPECT_EQ(listener.Connections(), 0);

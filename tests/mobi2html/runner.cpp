@@ -1,5 +1,7 @@
 #include "runner.h"
 
+#include "testsupport.h"
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -14,9 +16,9 @@ namespace fs = std::filesystem;
 
 RunResult run(const std::vector<std::string> &args)
 {
-    TempDir capture;
-    const fs::path outPath = capture.path() / "out";
-    const fs::path errPath = capture.path() / "err";
+    TempHome capture;
+    const fs::path outPath = capture.Path() / "out";
+    const fs::path errPath = capture.Path() / "err";
     const pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
@@ -68,20 +70,6 @@ bool hasProgram(const std::string &name)
             return true;
     }
     return false;
-}
-
-TempDir::TempDir()
-{
-    std::string pattern = (fs::temp_directory_path() / "m2htest-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    fs::remove_all(m_path, ignored);
 }
 
 } // namespace m2htest
