@@ -82,6 +82,8 @@ void QuilloraEng::SetJobState(int32_t index, JobState state)
 
 void QuilloraEng::ClearJobs()
 {
+    // Only for idle times; the lock costs nothing then and keeps GetJob safe.
+    std::lock_guard guard(Lock);
     Jobs.clear();
 }
 
