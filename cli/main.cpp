@@ -42,22 +42,16 @@ std::wstring WideArgument(const std::string &text)
     return FromUtf8(text).value_or(std::wstring(text.begin(), text.end()));
 }
 
-bool IsAzwName(const fs::path &path)
-{
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return extension == ".azw";
-}
-
-// Books of a folder: the .azw files directly inside it, in name order.
-std::vector<fs::path> BooksInFolder(const fs::path &folder)
+// Books of a folder: the files directly inside it that the engine takes, in
+// name order.
+std::vector<fs::path> BooksInFolder(const QuilloraEng &engine, const fs::path &folder)
 {
     std::vector<fs::path> books;
     std::error_code error;
     for (const auto &entry : fs::directory_iterator(folder, error)) {
         std::error_code ignored;
-        if (entry.is_regular_file(ignored) && IsAzwName(entry.path()))
+        if (entry.is_regular_file(ignored) &&
+            engine.IsSupportedSource(WideArgument(entry.path().filename().string())))
             books.push_back(entry.path());
     }
     std::sort(books.begin(), books.end());
@@ -190,7 +184,7 @@ int main(int argc, char **argv)
     };
     for (const std::string &input : args.inputs) {
         if (fs::is_directory(input, fsError)) {
-            const auto books = BooksInFolder(input);
+            const auto books = BooksInFolder(engine, input);
             if (books.empty())
                 std::fprintf(stderr, "tarnwick-cli: no .azw books in %s\n", input.c_str());
             for (const auto &book : books)
