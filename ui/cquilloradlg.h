@@ -84,6 +84,7 @@ private:
     // The output options.
     void OnSourceFolderOption();
     void OnCustomizeOption();
+    void ChooseOutputOption(bool sourceFolder);
     void OnBrowse();
     void ApplyOptionState();
 

@@ -103,27 +103,25 @@ void CQuilloraDlg::OnRemoveAll()
 
 void CQuilloraDlg::OnSourceFolderOption()
 {
+    ChooseOutputOption(true);
+}
+
+void CQuilloraDlg::OnCustomizeOption()
+{
+    ChooseOutputOption(false);
+}
+
+void CQuilloraDlg::ChooseOutputOption(bool sourceFolder)
+{
     if (m_runActive) {
         // The worker reads the engine's choice: it stays until the run ends.
         ApplyOptionState();
         return;
     }
-    m_customizeOption->setChecked(false);
-    Engine.SaveInSourceFolder = 1;
-    m_browse->setEnabled(false);
-    m_outputBox->setEnabled(false);
-}
-
-void CQuilloraDlg::OnCustomizeOption()
-{
-    if (m_runActive) {
-        ApplyOptionState();
-        return;
-    }
-    m_sourceFolderOption->setChecked(false);
-    Engine.SaveInSourceFolder = 0;
-    m_browse->setEnabled(true);
-    m_outputBox->setEnabled(true);
+    (sourceFolder ? m_customizeOption : m_sourceFolderOption)->setChecked(false);
+    Engine.SaveInSourceFolder = sourceFolder ? 1 : 0;
+    m_browse->setEnabled(!sourceFolder);
+    m_outputBox->setEnabled(!sourceFolder);
 }
 
 void CQuilloraDlg::ApplyOptionState()
