@@ -14,8 +14,11 @@ const char *const kCliUsage =
     "  -v, --verbose          show the tools' own output\n"
     "  -h, --help             show this help\n"
     "\n"
-    "Exit status: 0 when every book was converted, 1 otherwise, 2 for a bad command line.\n"
-    "Ctrl-C stops the run after the step in progress.\n";
+    "Exit status: 0 when every book was converted, 1 otherwise, 2 for a bad command line,\n"
+    "128 + the signal's number when a signal stopped the run.\n"
+    "Ctrl-C, SIGTERM or SIGHUP (the terminal closing) stops the run: the tool at work\n"
+    "is ended, the book in progress is left unconverted and its temporary files are\n"
+    "removed; the PDFs written so far stay. A second one ends the program at once.\n";
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include "htmlfixup.h"
 #include "pathrules.h"
 #include "platform.h"
+#include "runclaim.h"
+#include "textconv.h"
 
 namespace {
 
@@ -48,20 +50,26 @@ int MobiPdfCore::RemoveFolderTree(const std::wstring &folder)
 
 void MobiPdfCore::ProgressStep(bool first)
 {
-    const int32_t quarter = JobShare / 4;
-    ProgressValue = (first ? ProgressBase.load() : ProgressValue.load()) + quarter;
-    SetJobState(CurrentJob, JobState::Processing);
+    const int32_t job = CurrentJob;
+    SetProgressSteps(first ? job * kStepsPerJob + 1 : ProgressSteps + 1);
+    SetJobState(job, JobState::Processing);
+}
+
+void MobiPdfCore::NoteFailure(const std::string &reason)
+{
+    platform::DebugOutput("Conversion failed: " + reason + "\n");
 }
 
 bool MobiPdfCore::ConvertFile(const std::wstring &sourcePath, const std::wstring &targetPath)
 {
     const std::wstring mobi2html = GetToolPath(ToolName(L"mobi2html"));
-    const std::wstring base = MakeTempPath(L"tmpmobi");
+    // The run's own name: its files are its own, whoever else converts.
+    RunClaim claim(L"tmpmobi");
+    const std::wstring &base = claim.Path();
     // A name that could not be formed stays empty, and so does all made from it.
     const auto derived = [&base](const std::wstring &path) { return base.empty() ? L"" : path; };
     const std::wstring bookCopy = derived(base + L".mobi");
-    const std::wstring htmlFolder =
-        derived(FolderOfPath(bookCopy) + platform::kSeparator + L"html");
+    const std::wstring htmlFolder = base;
     const std::wstring htmlFile =
         derived(htmlFolder + platform::kSeparator + NameOfPath(base) + L".html");
     const std::wstring pdfFile = derived(base + L".pdf");
@@ -79,8 +87,7 @@ bool MobiPdfCore::ConvertFile(const std::wstring &sourcePath, const std::wstring
             return false;
         ProgressStep(false);
 
-        // The folder has the same name for every book: nothing of an earlier,
-        // interrupted conversion may find its way into this one.
+        // Nothing of an earlier conversion under this name may find its way in.
         RemoveFolderTree(htmlFolder);
         if (!PathExists(bookCopy) || mobi2html.empty())
             return false;
@@ -99,8 +106,16 @@ bool MobiPdfCore::ConvertFile(const std::wstring &sourcePath, const std::wstring
             !RunTool(BuildCommandLine(wkhtmltopdf, pageOptions, fixedHtml, pdfFile)) ||
             !converting())
             return false;
-        if (!PathExists(pdfFile) || !platform::CopyFileReplacing(pdfFile, targetPath))
+        if (!PathExists(pdfFile))
             return false;
+        const std::wstring part = claim.PartFileFor(targetPath);
+        const std::string failure = part.empty()
+                                        ? "cannot write " + ToUtf8(targetPath)
+                                        : platform::CopyFileWhole(pdfFile, part, targetPath);
+        if (!failure.empty()) {
+            NoteFailure(failure);
+            return false;
+        }
         ProgressStep(false);
         return true;
     };

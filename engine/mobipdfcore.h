@@ -29,4 +29,6 @@ public:
 
 private:
     void ProgressStep(bool first);
+    // Why a book failed, where the recipe knows more than that it did.
+    void NoteFailure(const std::string &reason);
 };

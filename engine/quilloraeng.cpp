@@ -2,6 +2,7 @@
 
 #include "pathrules.h"
 
+#include <algorithm>
 #include <string_view>
 #include <system_error>
 
@@ -135,12 +136,26 @@ void QuilloraEng::WaitForWorker()
         WorkerThread.join();
 }
 
+void QuilloraEng::SetProgressSteps(int32_t steps)
+{
+    const int64_t all = ProgressStepCount();
+    const int64_t done = std::clamp<int64_t>(steps, 0, all);
+    ProgressSteps = int32_t(done);
+    ProgressValue = all > 0 ? int32_t(done * 100 / all) : 0;
+}
+
 void QuilloraEng::RunJobs()
 {
     const int32_t count = JobCount();
     for (int32_t i = 0; i < count; ++i)
         SetJobState(i, JobState::Waiting);
     ProgressBase = 0;
+    SetProgressSteps(0);
+    // A job's end, whatever it is, brings the progress to that job's last step.
+    const auto endJob = [this](int32_t job, JobState state) {
+        SetProgressSteps((job + 1) * kStepsPerJob);
+        SetJobState(job, state);
+    };
 
     for (int32_t i = 0; i < count; ++i) {
         if (RunState != JobState::Converting)
@@ -162,17 +177,17 @@ void QuilloraEng::RunJobs()
         // A target path too long for the platform cannot be written: the job
         // fails and the run goes on.
         if (target.empty()) {
-            SetJobState(i, RunState == JobState::Converting ? JobState::Failed : JobState::Stopped);
+            endJob(i, RunState == JobState::Converting ? JobState::Failed : JobState::Stopped);
             continue;
         }
         if (platform::CanOpenForReading(target) && Notify(StatusEvent::TargetExists, i, 0) != 1) {
-            SetJobState(i, JobState::Stopped);
+            endJob(i, JobState::Stopped);
             continue;
         }
         const bool converted = ConvertFile(source, target);
-        SetJobState(i, converted                          ? JobState::Finished
-                       : RunState == JobState::Converting ? JobState::Failed
-                                                          : JobState::Stopped);
+        endJob(i, converted                          ? JobState::Finished
+                  : RunState == JobState::Converting ? JobState::Failed
+                                                     : JobState::Stopped);
     }
 
     if (RunState == JobState::Converting) {

@@ -3,12 +3,14 @@
 #include "loopbacklistener.h"
 #include "pathrules.h"
 #include "platform.h"
+#include "runclaim.h"
 #include "testsupport.h"
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <regex>
 #include <vector>
@@ -218,16 +220,21 @@ TEST_F(Recipe, AHostileBookReachesNothingOutsideItself)
     EXPECT_EQ(listener.Connections(), 0);
 }
 
-TEST_F(Recipe, AnHtmlFolderLeftFromAnInterruptedRunDoesNotGetInTheWay)
+TEST_F(Recipe, AnotherRunsFilesDoNotGetInTheWay)
 {
-    // An earlier conversion that never cleaned up: a stale page and picture.
-    const fs::path stale = fs::path(WorkspaceFolder()) / "html";
-    fs::create_directories(stale / "images");
-    std::ofstream(stale / "images" / "old.gif") << "not a picture";
+    // A run of another program, under a name of its own, with a page and a
+    // picture of its own.
+    auto other = std::make_unique<RunClaim>(L"tmpmobi");
+    const fs::path folder = fs::path(other->Path());
+    fs::create_directories(folder / "images");
+    std::ofstream(folder / "images" / "old.gif") << "not a picture";
     Conversion conversion(m_out);
     conversion.Add(kData / "sample.azw");
     conversion.Run();
     EXPECT_EQ(conversion.State(0), JobState::Finished);
+    EXPECT_EQ(Bytes(folder / "images" / "old.gif"), "not a picture");
+    fs::remove_all(folder);
+    other.reset();
 }
 
 TEST(RecipeCommandLines, AreQuotedAndCarryThePageAndSafetyOptions)

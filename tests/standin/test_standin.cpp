@@ -2,12 +2,14 @@
 #include "coptions.h"
 #include "pathrules.h"
 #include "platform.h"
+#include "runclaim.h"
 #include "testsupport.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -100,24 +102,36 @@ TEST_F(StandInRecipe, ConvertsThroughBothToolsWithJpegCopiesAndThePageSize)
     EXPECT_EQ(m_steps, (std::vector<int32_t>{25, 50, 75, 100}));
 
     const std::string pdf = Read(m_out / "novel.pdf");
-    const std::wstring htmlFolder = WorkspaceFolder() + platform::kSeparator + L"html";
-    EXPECT_TRUE(Contains(pdf, "options: --page-width 148 --page-height 210 --disable-javascript "
-                              "--allow " +
-                                  fs::path(htmlFolder).string() + "\n"))
-        << pdf;
+    // The renderer may read the run's own folder, named as the run is.
+    const std::string workspace = fs::path(WorkspaceFolder()).string();
+    const std::regex options(
+        "options: --page-width 148 --page-height 210 "
+        "--disable-javascript --allow '?" +
+        std::regex_replace(workspace, std::regex(R"([\\.^$|()\[\]{}*+?])"), R"(\$&)") +
+        R"([\\/]tmpmobi-?[0-9]+'?\n)");
+    EXPECT_TRUE(std::regex_search(pdf, options)) << pdf;
     EXPECT_TRUE(Contains(pdf, "It was a dark and stormy night."));
     EXPECT_TRUE(Contains(pdf, "src=\"images/__pic.jpg\""));
     EXPECT_TRUE(Contains(pdf, "missing: \n")) << "the JPEG copy was there for the renderer";
     EXPECT_TRUE(Contains(pdf, "stale folder: no"));
 }
 
-TEST_F(StandInRecipe, ALeftoverHtmlFolderIsRemovedBeforeTheBookIsUnpacked)
+TEST_F(StandInRecipe, AnotherRunsFilesNeitherGetInNorGo)
 {
-    const fs::path stale = fs::path(WorkspaceFolder()) / "html";
-    fs::create_directories(stale);
-    std::ofstream(stale / "old.html") << "from an interrupted run";
-    EXPECT_EQ(Convert(), JobState::Finished);
-    EXPECT_TRUE(Contains(Read(m_out / "novel.pdf"), "stale folder: no"));
+    {
+        // Another program's run, converting at the same time under its own name.
+        const RunClaim other(L"tmpmobi");
+        const fs::path folder = fs::path(other.Path());
+        fs::create_directories(folder / "images");
+        std::ofstream(folder / "images" / "pic.gif") << "the other book's picture";
+        std::ofstream(fs::path(other.Path() + L".mobi")) << "the other book";
+        EXPECT_EQ(Convert(), JobState::Finished);
+        EXPECT_TRUE(Contains(Read(m_out / "novel.pdf"), "stale folder: no"));
+        EXPECT_EQ(Read(folder / "images" / "pic.gif"), "the other book's picture");
+        EXPECT_EQ(Read(fs::path(other.Path() + L".mobi")), "the other book");
+        fs::remove_all(folder);
+        fs::remove(fs::path(other.Path() + L".mobi"));
+    }
 }
 
 TEST_F(StandInRecipe, AToolThatFailsFailsTheJobAndLeavesTheTargetAlone)
@@ -153,27 +167,28 @@ TEST_F(StandInRecipe, ATargetThatCannotBeWrittenFailsTheJob)
     EXPECT_EQ(m_steps, (std::vector<int32_t>{25, 50, 75}));
 }
 
-TEST_F(StandInRecipe, AStopDuringTheFirstToolEndsTheJobStoppedWithoutTheSecond)
+TEST_F(StandInRecipe, AStopEndsTheToolAtOnceAndTheJobStoppedWithoutTheSecond)
 {
-    SetEnv("FAKETOOL_SLEEP", "1500");
-    std::thread stopper([this] {
-        while (m_engine.CurrentJob != 0)
-            std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const fs::path pids = m_home.Path() / "pids";
+    SetEnv("FAKETOOL_PIDS", pids.string().c_str());
+    SetEnv("FAKETOOL_HANG", "mobi2html");
+    std::thread stopper([&] {
+        // Once the tool runs, however long it means to take.
+        while (ReadPids(pids).empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         m_engine.RequestStop();
     });
     EXPECT_EQ(Convert(), JobState::Stopped);
     stopper.join();
     EXPECT_EQ(m_steps, (std::vector<int32_t>{25, 50}));
     EXPECT_FALSE(fs::exists(m_out / "novel.pdf"));
-    // The stand-in runs on by itself and, on Windows, its script with it (cmd
-    // keeps the script open until it has removed itself); let both finish
-    // before the home goes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    for (int i = 0; i < 100 && ListFolder(m_home.Workspace()).find("quillora") != std::string::npos;
-         ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    fs::remove_all(fs::path(WorkspaceFolder()) / "html");
+    // Only the first tool ever ran, and it is gone (awaited: it ends a moment
+    // after the runner has let it go), so nothing writes into the run's files.
+    const std::vector<int> started = ReadPids(pids);
+    ASSERT_EQ(started.size(), 1u);
+    AwaitProcessEnd(started[0]);
+    SetEnv("FAKETOOL_PIDS", nullptr);
+    SetEnv("FAKETOOL_HANG", nullptr);
 }
 
 } // namespace
