@@ -48,13 +48,6 @@ int MobiPdfCore::RemoveFolderTree(const std::wstring &folder)
     return 0;
 }
 
-void MobiPdfCore::ProgressStep(bool first)
-{
-    const int32_t job = CurrentJob;
-    SetProgressSteps(first ? job * kStepsPerJob + 1 : ProgressSteps + 1);
-    SetJobState(job, JobState::Processing);
-}
-
 void MobiPdfCore::NoteFailure(const std::string &reason)
 {
     platform::DebugOutput("Conversion failed: " + reason + "\n");

@@ -28,7 +28,6 @@ public:
     static int RemoveFolderTree(const std::wstring &folder);
 
 private:
-    void ProgressStep(bool first);
     // Why a book failed, where the recipe knows more than that it did.
     void NoteFailure(const std::string &reason);
 };

@@ -136,6 +136,13 @@ void QuilloraEng::WaitForWorker()
         WorkerThread.join();
 }
 
+void QuilloraEng::ProgressStep(bool first)
+{
+    const int32_t job = CurrentJob;
+    SetProgressSteps(first ? job * kStepsPerJob + 1 : ProgressSteps + 1);
+    SetJobState(job, JobState::Processing);
+}
+
 void QuilloraEng::SetProgressSteps(int32_t steps)
 {
     const int64_t all = ProgressStepCount();

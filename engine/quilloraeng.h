@@ -103,6 +103,9 @@ protected:
     // Ends a run whose worker could not be made: its jobs fail and the run stops.
     void AbandonRun();
     void RunJobs();
+    // One of the current job's kStepsPerJob progress steps, announced to the
+    // owner as Processing; the first of the job or the next.
+    void ProgressStep(bool first);
     // Sets the steps done in the run and the percentage from them.
     void SetProgressSteps(int32_t steps);
 

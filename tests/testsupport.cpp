@@ -15,11 +15,15 @@
 
 #ifdef _WIN32
 #include <process.h>
+// clang-format off
 #include <windows.h>
+#include <psapi.h>
+// clang-format on
 #define getpid _getpid
 #else
 #include <cerrno>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -142,5 +146,20 @@ void AwaitProcessEnd(int pid)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+#endif
+}
+
+size_t PeakMemoryBytes()
+{
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    return K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)
+               ? counters.PeakWorkingSetSize
+               : 0;
+#else
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return size_t(usage.ru_maxrss) * 1024;
 #endif
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ std::string ListFolder(const std::filesystem::path &folder);
 std::vector<int> ReadPids(const std::filesystem::path &file);
 // Returns once the process has ended (a zombie counts as ended).
 void AwaitProcessEnd(int pid);
+
+// The most memory this process has held at once, in bytes.
+size_t PeakMemoryBytes();
 
 // Standard output of a shell command (for pdftotext and friends).
 std::string CommandOutput(const std::string &command);

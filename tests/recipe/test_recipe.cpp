@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <regex>
+#include <sys/resource.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -148,6 +149,26 @@ TEST_F(Recipe, EveryGoodBookBecomesAnA4PdfWithItsTextAndPictures)
         EXPECT_EQ(PdfPageSize(pdf), "595 x 842");
         EXPECT_EQ(conversion.Progress(), (std::vector<int32_t>{25, 50, 75, 100}));
     }
+}
+
+TEST_F(Recipe, PicturesThatClaimAHugeSizeAreLeftOutInBoundedMemory)
+{
+    // Six GIFs that each claim 20000 x 20000 pixels, and one ordinary one.
+    Conversion conversion(m_out);
+    conversion.Add(kData / "hugegif.azw");
+    conversion.Run();
+    EXPECT_EQ(conversion.State(0), JobState::Finished);
+    const fs::path pdf = m_out / "hugegif.pdf";
+    EXPECT_NE(PdfText(pdf).find("A picture may claim any size it likes."), std::string::npos);
+    EXPECT_NE(CommandOutput("pdfimages -list " + ShellQuote(pdf.string()) + " 2>/dev/null")
+                  .find("image     120    80"),
+              std::string::npos);
+    // The program and its tools, each at its largest: together below 1 GiB.
+    rusage self{};
+    rusage tools{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &tools);
+    EXPECT_LT(size_t(self.ru_maxrss + tools.ru_maxrss) * 1024, size_t(1) << 30);
 }
 
 TEST_F(Recipe, TextKeepsItsNonAsciiCharacters)

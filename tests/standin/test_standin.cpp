@@ -5,14 +5,21 @@
 #include "runclaim.h"
 #include "testsupport.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -63,6 +70,7 @@ protected:
     {
         SetEnv("FAKETOOL_FAIL", nullptr);
         SetEnv("FAKETOOL_SLEEP", nullptr);
+        SetEnv("FAKETOOL_PDF_BYTES", nullptr);
         GlobalOptions = nullptr;
         platform::SetDebugSink(nullptr);
         platform::SetStdoutEcho(true);
@@ -165,6 +173,64 @@ TEST_F(StandInRecipe, ATargetThatCannotBeWrittenFailsTheJob)
     m_engine.TargetFolder = Wide(m_home.Path() / "no such folder");
     EXPECT_EQ(Convert(), JobState::Failed);
     EXPECT_EQ(m_steps, (std::vector<int32_t>{25, 50, 75}));
+}
+
+std::string g_debug;
+
+TEST_F(StandInRecipe, AnOldTargetStaysWholeWhenTheNewOneCannotBeWritten)
+{
+    const fs::path target = m_out / "novel.pdf";
+    const auto readOnly = [&](bool on) {
+        fs::permissions(target, fs::perms::owner_write,
+                        on ? fs::perm_options::remove : fs::perm_options::add);
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void(bool)> limit; // on before the run, off after it
+        const char *reason;
+    };
+    std::vector<Case> cases;
+#ifndef _WIN32
+    // The superuser writes over any file: for it nothing is read-only.
+    if (geteuid() != 0)
+#endif
+        cases.push_back({"read-only target", readOnly, "cannot replace"});
+#ifndef _WIN32
+        // A disk that fills up: the engine may write no file larger than this.
+    cases.push_back({"full disk",
+                     [](bool on) {
+                         rlimit size{};
+                         getrlimit(RLIMIT_FSIZE, &size);
+                         size.rlim_cur = on ? 256 * 1024 : size.rlim_max;
+                         setrlimit(RLIMIT_FSIZE, &size);
+                     },
+                     "File too large"});
+#endif
+#ifndef _WIN32
+    // Beyond the limit a write fails, rather than the program.
+    signal(SIGXFSZ, SIG_IGN);
+#endif
+    SetEnv("FAKETOOL_PDF_BYTES", "1048576");
+    platform::SetDebugSink([](std::string_view text) { g_debug += text; });
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        std::ofstream(target, std::ios::binary) << "%PDF-1.4 the user's own";
+        g_debug.clear();
+        each.limit(true);
+        const JobState state = Convert();
+        each.limit(false);
+        EXPECT_EQ(state, JobState::Failed);
+        EXPECT_TRUE(Read(target) == "%PDF-1.4 the user's own") << fs::file_size(target);
+        EXPECT_EQ(ListFolder(m_out), "novel.pdf");
+        // Why, for whoever tells the user.
+        EXPECT_NE(g_debug.find("Conversion failed: "), std::string::npos) << g_debug;
+        EXPECT_NE(g_debug.find(each.reason), std::string::npos) << g_debug;
+    }
+    // Without the limits the same conversion goes through.
+    EXPECT_EQ(Convert(), JobState::Finished);
+    EXPECT_EQ(fs::file_size(target), 1048576u);
+    EXPECT_EQ(ListFolder(m_out), "novel.pdf");
 }
 
 TEST_F(StandInRecipe, AStopEndsTheToolAtOnceAndTheJobStoppedWithoutTheSecond)

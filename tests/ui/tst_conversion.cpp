@@ -97,7 +97,7 @@ private slots:
                                                 "1:Finished", "2:Converting...", "2:Finished"}));
         for (int i = 0; i < 3; ++i)
             QVERIFY(IsPdf(QString("%1/book%2.pdf").arg(out).arg(i)));
-        QCOMPARE(window.Bar()->value(), 100);
+        QCOMPARE(window.Bar()->value(), window.Bar()->maximum());
         QVERIFY(std::is_sorted(window.barValues.begin(), window.barValues.end()));
         // Convert All takes the check marks away.
         QCOMPARE(window.List()->GetCheck(0) + window.List()->GetCheck(2), 0);
@@ -130,7 +130,8 @@ private slots:
         QTest::mouseClick(window.Button(ControlName::ConvertAll), Qt::LeftButton);
         QVERIFY(WaitForRunEnd(window.dialog));
         QCOMPARE(ColumnTexts(window.dialog, 3), QStringList({"Failed", "Finished"}));
-        QVERIFY(window.barValues.contains(50));
+        // The first of two books, four steps each, is spent.
+        QVERIFY(window.barValues.contains(4));
         QVERIFY(std::is_sorted(window.barValues.begin(), window.barValues.end()));
         QVERIFY(window.Idle());
     }
@@ -171,9 +172,9 @@ private slots:
         for (const QString &target : targets)
             QCOMPARE(IsPdf(target), answer == QMessageBox::Yes);
         if (answer == QMessageBox::No) {
-            // Each refusal moves the bar on by one job's share.
-            QCOMPARE(barAtQuestion, QList<int>({0, 33, 66}));
-            QCOMPARE(window.Bar()->value(), 99);
+            // Each refusal moves the bar on by one job's four steps, to the end.
+            QCOMPARE(barAtQuestion, QList<int>({0, 4, 8}));
+            QCOMPARE(window.Bar()->value(), window.Bar()->maximum());
         }
         QVERIFY(window.Idle());
     }
