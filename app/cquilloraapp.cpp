@@ -2,6 +2,8 @@
 
 #include "cquilloradlg.h"
 #include "platform.h"
+#include "quitsignals.h"
+#include "runclaim.h"
 
 CQuilloraApp::CQuilloraApp(int &argc, char **argv) : QApplication(argc, argv)
 {
@@ -15,8 +17,13 @@ CQuilloraApp::CQuilloraApp(int &argc, char **argv) : QApplication(argc, argv)
 
 int CQuilloraApp::InitInstance()
 {
+    // What runs of earlier, ended programs left behind goes first.
+    RemoveDeadRuns();
     CQuilloraDlg dialog;
     connect(&dialog, &QDialog::finished, this, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Asked to end from outside: as a close, asking nothing, ending the tool.
+    QuitSignals quitSignals;
+    connect(&quitSignals, &QuitSignals::quitRequested, &dialog, &CQuilloraDlg::QuitNow);
     dialog.show();
     exec();
     return 0;
