@@ -10,9 +10,12 @@ packages=(
     googletest libgtest-dev poppler-utils
     xvfb xauth xdotool libx11-dev
 )
-if [[ "${1:-}" == --windows ]]; then
-    packages+=(mingw-w64 g++-mingw-w64-x86-64-posix wine wine64)
-fi
+for option in "$@"; do
+    case $option in
+    --windows) packages+=(mingw-w64 g++-mingw-w64-x86-64-posix wine wine64) ;;
+    --fuzz) packages+=(clang libclang-rt-14-dev) ;; # libFuzzer and the sanitizers' runtimes
+    esac
+done
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The whole test suite, from scratch: installs what it needs, then builds and
 # runs the tests plainly, under AddressSanitizer with UndefinedBehaviorSanitizer,
-# the threading tests under ThreadSanitizer, and the engine's Windows build
-# under Wine.
+# the threading tests under ThreadSanitizer, the engine's Windows build under
+# Wine, and each fuzz target briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
 
-scripts/install-deps.sh --windows
+scripts/install-deps.sh --windows --fuzz
 
 export QT_QPA_PLATFORM=offscreen
 
@@ -43,6 +43,10 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 
 leg "Windows build under Wine"
 scripts/test-windows.sh build/test-windows
+
+leg "Fuzzing: each target 45 s, two at once, under AddressSanitizer + UndefinedBehaviorSanitizer"
+rm -rf build/test-fuzz
+scripts/fuzz.sh 45 build/test-fuzz 2
 
 echo
 echo "All test legs passed."
