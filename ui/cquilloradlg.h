@@ -133,8 +133,7 @@ private:
     QLabel *m_outputLabel = nullptr;
     QLineEdit *m_outputBox = nullptr;
 
-    // The background bitmaps and the sizes of four of them, as loaded for
-    // the screen scale in m_bitmapRatio.
+    // The background bitmaps, as loaded for the screen scale in m_bitmapRatio.
     QPixmap m_bitmap218;
     QPixmap m_bitmap141;
     QPixmap m_bitmap191;
@@ -142,9 +141,6 @@ private:
     QPixmap m_bitmap193;
     QPixmap m_bitmap194;
     QSize m_size141;
-    QSize m_size218;
-    QSize m_size191;
-    QSize m_size192;
     qreal m_bitmapRatio = 0;
     // Recomputed at every background drawing.
     QRect ListRect;

@@ -44,10 +44,7 @@ void CQuilloraDlg::LoadBackgroundBitmaps()
     m_bitmap191 = LoadBitmap(191, m_bitmapRatio);
     m_bitmap193 = LoadBitmap(193, m_bitmapRatio);
     m_bitmap194 = LoadBitmap(194, m_bitmapRatio);
-    m_size218 = m_bitmap218.deviceIndependentSize().toSize();
     m_size141 = m_bitmap141.deviceIndependentSize().toSize();
-    m_size192 = m_bitmap192.deviceIndependentSize().toSize();
-    m_size191 = m_bitmap191.deviceIndependentSize().toSize();
 }
 
 void CQuilloraDlg::SetupSkinButtons()
@@ -130,7 +127,7 @@ void CQuilloraDlg::DrawWindowBackground(QPainter &painter, const QRegion &region
     const int h = height();
     painter.drawPixmap(QRect(0, 0, w, kBannerHeight), m_bitmap191);
     painter.drawPixmap(QRect(0, kBannerHeight, w, kStrip), m_bitmap193);
-    // Only the top of the left strip's bitmap, as tall as the options panel's.
+    // Of the left strip's bitmap only its top rows, as many as the panel's bitmap has.
     const qreal ratio = m_bitmap194.devicePixelRatio();
     painter.drawPixmap(QRectF(0, kBannerHeight, kStrip, h - kBannerHeight), m_bitmap194,
                        QRectF(0, 0, kStrip * ratio, m_size141.height() * ratio));

@@ -2,6 +2,7 @@
 // listed: the whole window at 1920 x 1080, and the window resized in steps
 // from 850 x 650 to 1920 x 1080 and back, painting at every step. Median and
 // worst paint against one frame at 60 Hz. Set QT_SCALE_FACTOR=2 for 200 %.
+#include "benchhome.h"
 #include "controlids.h"
 #include "cquilloraapp.h"
 #include "cquilloradlg.h"
@@ -10,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -40,14 +40,10 @@ double TimeMs(const std::function<void()> &step)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
+    BenchHome home;
     CQuilloraApp app(argc, argv);
 
-    const QString books = home.path() + "/books";
+    const QString books = home.Path() + "/books";
     QDir().mkpath(books);
     for (int i = 0; i < 200; ++i) {
         QFile file(QString("%1/book %2.azw").arg(books).arg(i, 3, 10, QChar('0')));
