@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 
 using namespace artwork;

@@ -231,7 +231,6 @@ private slots:
         QCOMPARE(label->font(), customize->font());
     }
 
-    // Tab enters the two options once; the arrow keys choose between them.
     void tabGoesAsAReaderDoes()
     {
         Window window;
@@ -240,9 +239,13 @@ private slots:
         QStringList order;
         QWidget *focus = first;
         do {
-            // The link's label takes one Tab to reach its link.
-            if (order.isEmpty() || order.last() != focus->objectName())
-                order.append(focus->objectName());
+            // Qt lets Tab into the two options once (arrows choose), at either
+            // one; the link's label takes one more Tab to reach its link.
+            QString name = focus->objectName();
+            if (name == ControlName::CustomizeOption)
+                name = ControlName::SourceFolderOption;
+            if (order.isEmpty() || order.last() != name)
+                order.append(name);
             QTest::keyClick(focus, Qt::Key_Tab);
             focus = QApplication::focusWidget();
         } while (focus && focus != first && order.size() < 30);
