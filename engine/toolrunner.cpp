@@ -2,7 +2,6 @@
 // self-deleting script in the workspace, watched until it ends or a stop is
 // requested (which ends it), its output drained as it comes.
 
-#include "pathrules.h"
 #include "quilloraeng.h"
 #include "runclaim.h"
 
