@@ -5,10 +5,12 @@
 #include "textconv.h"
 #include "win32handle.h"
 
+// windows.h first: the shell's headers build on it.
+// clang-format off
 #include <windows.h>
-
 #include <shellapi.h>
 #include <shlobj.h>
+// clang-format on
 
 #include <algorithm>
 #include <atomic>
@@ -247,13 +249,16 @@ std::string CopyFileWhole(const std::wstring &from, const std::wstring &part,
         if (!file.valid() || !::FlushFileBuffers(file.get()))
             error = ::GetLastError();
     }
-    // A read-only or open target refuses to be replaced, and stays as it was.
-    if (!error && !::MoveFileExW(part.c_str(), to.c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        error = ::GetLastError();
     if (error) {
         ::DeleteFileW(part.c_str());
         return Why("cannot write", to, error);
+    }
+    // A read-only or open target refuses to be replaced, and stays as it was.
+    if (!::MoveFileExW(part.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = ::GetLastError();
+        ::DeleteFileW(part.c_str());
+        return Why("cannot replace", to, error);
     }
     return {};
 }

@@ -3,8 +3,6 @@
 #include "platform.h"
 #include "win32handle.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -12,6 +10,7 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+#include <windows.h>
 
 namespace platform {
 
