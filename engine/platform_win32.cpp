@@ -239,6 +239,10 @@ std::string Why(const char *what, const std::wstring &path, DWORD error)
 std::string CopyFileWhole(const std::wstring &from, const std::wstring &part,
                           const std::wstring &to)
 {
+    // A read-only target is never replaced, whatever the file system would allow.
+    const DWORD attributes = ::GetFileAttributesW(to.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return Why("cannot replace", to, ERROR_ACCESS_DENIED);
     if (!::CopyFileW(from.c_str(), part.c_str(), TRUE))
         return Why("cannot write", to, ::GetLastError());
     // On disk before it takes the target's name.
@@ -253,7 +257,7 @@ std::string CopyFileWhole(const std::wstring &from, const std::wstring &part,
         ::DeleteFileW(part.c_str());
         return Why("cannot write", to, error);
     }
-    // A read-only or open target refuses to be replaced, and stays as it was.
+    // A target open elsewhere refuses to be replaced, and stays as it was.
     if (!::MoveFileExW(part.c_str(), to.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error = ::GetLastError();

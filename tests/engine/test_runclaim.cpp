@@ -71,7 +71,7 @@ TEST(RunClaim, TellsARunsEntriesByTheirNames)
 void LeaveDeadRun(const fs::path &workspace, const std::string &name, const fs::path &target)
 {
     const fs::path part = target.parent_path() / ("." + name + ".part");
-    std::ofstream(workspace / (name + ".lock")) << part.string() << "\n";
+    std::ofstream(workspace / (name + ".lock"), std::ios::binary) << ToUtf8(Wide(part)) << "\n";
     std::ofstream(workspace / (name + ".mobi")) << "book";
     fs::create_directories(workspace / name / "images");
     std::ofstream(workspace / name / (name + ".html")) << "<html>";
