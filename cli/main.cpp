@@ -58,6 +58,15 @@ std::vector<fs::path> BooksInFolder(const QuilloraEng &engine, const fs::path &f
     return books;
 }
 
+// Why a job failed, in one plain line; the detail (such as the missing tool) in brackets.
+std::string ReasonLine(const JobItem &job)
+{
+    std::string line = FailReasonText(job.Reason);
+    if (!job.ReasonDetail.empty())
+        line += " (" + ToUtf8(job.ReasonDetail) + ")";
+    return line;
+}
+
 class CliRun
 {
 public:
@@ -119,7 +128,7 @@ private:
                 // The next book starts where this one ended, whatever its outcome.
                 m_engine.ProgressBase = m_engine.ProgressBase + m_engine.JobShare;
                 m_console.Progress(m_engine.ProgressBase);
-                m_console.JobEnded(index, state, target());
+                m_console.JobEnded(index, state, target(), ReasonLine(m_engine.GetJob(index)));
             }
             return 0;
         }
@@ -148,6 +157,10 @@ int main(int argc, char **argv)
     }
     if (args.help) {
         std::fputs(kCliUsage, stdout);
+        return 0;
+    }
+    if (args.version) {
+        std::printf("tarnwick-cli %s\n", TARNWICK_VERSION);
         return 0;
     }
 
@@ -207,7 +220,12 @@ int main(int argc, char **argv)
         CliRun(engine, console, args.overwrite).Run();
     GlobalOptions = nullptr;
 
-    const int total = int(queued.size()) + refused;
-    std::printf("%d of %d book%s converted\n", console.Converted(), total, total == 1 ? "" : "s");
-    return console.Converted() == total && total > 0 ? 0 : 1;
+    const int failed = console.Failed() + refused;
+    std::printf("%d converted, %d skipped, %d failed", console.Converted(), console.Skipped(),
+                failed);
+    if (console.Stopped() > 0)
+        std::printf(", %d stopped", console.Stopped());
+    std::printf("\n");
+    const bool nothing = queued.empty() && refused == 0;
+    return failed == 0 && console.Stopped() == 0 && !nothing ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // Runs the real mobi2html on the committed test books.
 
+#include "finishnotes.h"
 #include "runner.h"
 #include "testsupport.h"
 
@@ -102,6 +103,8 @@ TEST_P(GoodBookTest, ConvertsIntoOneSelfContainedHtmlFile)
               std::string::npos);
     EXPECT_NE(c.text.find(book.sentence), std::string::npos);
     EXPECT_EQ(c.text.find(".html.part"), std::string::npos);
+    const std::string notes = readFile(c.folder / (fs::path(book.file).stem().string() + ".notes"));
+    EXPECT_TRUE(notes.starts_with("tarnwick-notes 1\ntitle\t" + book.title + "\n")) << notes;
 
     std::set<std::string> types;
     const auto sources = imageSources(c.text);
@@ -186,6 +189,48 @@ TEST(Mobi2Html, HybridBookHasBothChaptersInOrderWithWorkingLinks)
     EXPECT_EQ(c.text.find("part00001.html"), std::string::npos);
 }
 
+TEST(Mobi2Html, LinkedBooksLeaveTheirTableOfContentsAndCoverForTheFinishingStep)
+{
+    const std::vector<std::string> titles = {
+        "Chapter 1: Setting Out", "1.1 The Harbour",        "1.2 The Road North",
+        "1.2.1 A Detour",         "Chapter 2: Wide Things", "2.1 A Wide Table",
+        "2.2 A Large Picture",    "Chapter 3: Links",       "3.1 Cross References"};
+    // New-format books keep the nesting; calibre writes old ones flat.
+    const std::pair<const char *, std::vector<int>> books[] = {
+        {"linked.azw", {1, 2, 2, 3, 1, 2, 2, 1, 2}},
+        {"linked-old.azw", {1, 1, 1, 1, 1, 1, 1, 1, 1}},
+    };
+    for (const auto &[file, levels] : books) {
+        SCOPED_TRACE(file);
+        TempHome temp;
+        const Conversion c = convert(temp, file);
+        ASSERT_EQ(c.result.exitCode, 0) << c.result.err;
+        const finishnotes::Notes notes =
+            finishnotes::read(readFile(c.folder / (fs::path(file).stem().string() + ".notes")));
+        EXPECT_EQ(notes.title, "Linked Sample");
+        EXPECT_EQ(notes.author, "Ada Testwright");
+        EXPECT_EQ(notes.language, "en");
+        EXPECT_EQ(magicOf(c.folder / notes.cover), "jpg");
+        ASSERT_EQ(notes.outline.size(), titles.size());
+        for (size_t i = 0; i < titles.size(); ++i) {
+            EXPECT_EQ(notes.outline[i].title, titles[i]);
+            EXPECT_EQ(notes.outline[i].level, levels[i]) << titles[i];
+            // Each entry's place is marked in the HTML.
+            EXPECT_NE(c.text.find("href=\"#tarnwick-anchor-" +
+                                  std::to_string(notes.outline[i].target) + "\""),
+                      std::string::npos)
+                << titles[i];
+        }
+        // The cover gets a page of its own from the finishing step, not one in the text.
+        EXPECT_EQ(c.text.find(notes.cover), std::string::npos);
+        // The small body type (13 px in the old book, 9 pt = 12 px in the new one) is zoomed
+        // to the reading size, about 20 px.
+        const auto zoom = matches(c.text, R"(html \{ zoom: ([0-9.]+) !important; \})");
+        ASSERT_EQ(zoom.size(), 1u);
+        EXPECT_NEAR(std::stod(zoom[0]) * (levels[1] == 2 ? 12 : 13), 19.9, 0.1);
+    }
+}
+
 TEST(Mobi2Html, HostileBookLoadsNothingFromOutside)
 {
     TempHome temp;
@@ -220,12 +265,13 @@ TEST(Mobi2Html, RefusesBadBooksWithOneClearLine)
     {
         const char *book;
         const char *reason;
+        const char *code; // for the engine, on standard output
     } cases[] = {
-        {"encrypted.azw", "the book is encrypted (DRM); it cannot be converted"},
-        {"truncated.azw", "damaged"},
-        {"notabook.azw", "not an e-book"},
-        {"missing.azw", "no such file"},
-        {"src", "not a file"},
+        {"encrypted.azw", "the book is encrypted (DRM); it cannot be converted", "encrypted"},
+        {"truncated.azw", "damaged", "damaged"},
+        {"notabook.azw", "not an e-book", "not-a-book"},
+        {"missing.azw", "no such file", "unreadable"},
+        {"src", "not a file", "unreadable"},
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(test.book);
@@ -236,6 +282,7 @@ TEST(Mobi2Html, RefusesBadBooksWithOneClearLine)
             << c.result.err;
         EXPECT_NE(c.result.err.find(test.reason), std::string::npos) << c.result.err;
         EXPECT_EQ(std::count(c.result.err.begin(), c.result.err.end(), '\n'), 1);
+        EXPECT_EQ(c.result.out, "tarnwick-reason: " + std::string(test.code) + "\n");
         EXPECT_FALSE(fs::exists(c.html));
         EXPECT_TRUE(fs::is_empty(temp.Path())) << "a refused book leaves nothing behind";
     }
@@ -248,6 +295,7 @@ TEST(Mobi2Html, MakesOnlyTheOutputFolderItself)
     const auto r = run({MOBI2HTML_PATH, dataFile("sample.azw").string(), nested.string()});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("cannot create the output folder"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "tarnwick-reason: cannot-write\n");
     EXPECT_TRUE(fs::is_empty(temp.Path()));
 
     // An existing folder is used as it is.

@@ -83,6 +83,19 @@ void collectResources(const MOBIRawml *rawml, Book &book)
     }
 }
 
+// Whether the file says it is a Mobipocket book: a damaged one, when libmobi cannot load it.
+bool hasBookSignature(const std::string &path)
+{
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    char header[68] = {};
+    const size_t got = std::fread(header, 1, sizeof header, file);
+    std::fclose(file);
+    const std::string_view type(header + 60, 8);
+    return got == sizeof header && (type == "BOOKMOBI" || type == "TEXtREAd");
+}
+
 // The package document and table of contents that libmobi rebuilds beside the text.
 void collectIndexes(const MOBIRawml *rawml, Book &book)
 {
@@ -152,8 +165,11 @@ bool readBook(const std::string &path, Book &book, ReadError &error)
     const MOBI_RET loaded = mobi_load_filename(m.get(), path.c_str());
     if (loaded == MOBI_FILE_NOT_FOUND)
         return fail(ReadError::Unreadable, "cannot open the file");
-    if (loaded != MOBI_SUCCESS || !m->rh)
-        return fail(ReadError::NotABook, "not an e-book, or the file is damaged");
+    if (loaded != MOBI_SUCCESS || !m->rh) {
+        if (hasBookSignature(path))
+            return fail(ReadError::Damaged, "the book is damaged and cannot be read");
+        return fail(ReadError::NotABook, "not an e-book");
+    }
     if (mobi_is_encrypted(m.get()))
         return fail(ReadError::Encrypted, "the book is encrypted (DRM); it cannot be converted");
     if (mobi_is_replica(m.get()))
