@@ -58,15 +58,6 @@ std::vector<fs::path> BooksInFolder(const QuilloraEng &engine, const fs::path &f
     return books;
 }
 
-// Why a job failed, in one plain line; the detail (such as the missing tool) in brackets.
-std::string ReasonLine(const JobItem &job)
-{
-    std::string line = FailReasonText(job.Reason);
-    if (!job.ReasonDetail.empty())
-        line += " (" + ToUtf8(job.ReasonDetail) + ")";
-    return line;
-}
-
 class CliRun
 {
 public:
@@ -128,11 +119,17 @@ private:
                 // The next book starts where this one ended, whatever its outcome.
                 m_engine.ProgressBase = m_engine.ProgressBase + m_engine.JobShare;
                 m_console.Progress(m_engine.ProgressBase);
-                m_console.JobEnded(index, state, target(), ReasonLine(m_engine.GetJob(index)));
+                m_console.JobEnded(index, state, target(), ReasonOf(index));
             }
             return 0;
         }
         return 0;
+    }
+
+    std::string ReasonOf(int32_t index) const
+    {
+        const JobItem job = m_engine.GetJob(index);
+        return ToUtf8(FailReasonLine(job.Reason, job.ReasonDetail));
     }
 
     AzwPdfEng &m_engine;

@@ -51,6 +51,15 @@ const char *FailReasonText(FailReason reason)
     return "the book could not be converted";
 }
 
+std::wstring FailReasonLine(FailReason reason, const std::wstring &detail)
+{
+    const std::string_view text = FailReasonText(reason);
+    std::wstring line(text.begin(), text.end()); // the texts are ASCII
+    if (!detail.empty())
+        line += L" (" + detail + L")";
+    return line;
+}
+
 FailReason FailReasonFromToolLine(std::string_view line)
 {
     if (!line.starts_with(kToolLinePrefix))
