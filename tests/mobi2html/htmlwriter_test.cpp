@@ -64,3 +64,23 @@ TEST(HtmlWriter, JoinsPartsIntoOneDocument)
     EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_EQ(html.find("<?xml"), std::string::npos);
 }
+
+TEST(HtmlWriter, AFirstPageOfNothingButTheCoverIsLeftToTheFinishingStep)
+{
+    Book book;
+    book.cover = "resource00000.jpg";
+    book.files = {{"resource00000.jpg", "jpeg", false}, {"resource00001.jpg", "jpeg", false}};
+    const std::string text = "<p>The story begins.</p>";
+    for (const auto &[first, kept] : std::initializer_list<std::pair<std::string, bool>>{
+             {"<div><img src=\"resource00000.jpg\"/></div>", false},
+             {"<svg><image xlink:href=\"resource00000.jpg\"/></svg>", false},
+             {"<img src=\"resource00001.jpg\"/>", true},
+             {"<p>Title</p><img src=\"resource00000.jpg\"/>", true}}) {
+        SCOPED_TRACE(first);
+        book.parts = {"<html><body>" + first + "</body></html>",
+                      "<html><body>" + text + "</body></html>"};
+        const std::string html = buildDocument(book).html;
+        EXPECT_EQ(html.find("<a id=\"part00000\"></a><div>") != std::string::npos, kept) << html;
+        EXPECT_NE(html.find("The story begins."), std::string::npos);
+    }
+}

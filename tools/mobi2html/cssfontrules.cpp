@@ -92,7 +92,8 @@ std::vector<std::string_view> splitOutside(std::string_view text, char separator
 // Whether the renderer, which lays out for the screen, takes a rule under this media list.
 bool mediaApplies(std::string_view queries)
 {
-    for (const std::string_view query : splitOutside(toLower(queries), ',')) {
+    const std::string lower = toLower(queries);
+    for (const std::string_view query : splitOutside(lower, ',')) {
         std::string_view q = trim(query);
         if (q.empty() || q.starts_with('('))
             return true;
