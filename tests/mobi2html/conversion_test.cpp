@@ -1,6 +1,7 @@
 // Runs the real mobi2html on the committed test books.
 
 #include "finishnotes.h"
+#include "linkedbook.h"
 #include "runner.h"
 #include "testsupport.h"
 
@@ -191,16 +192,7 @@ TEST(Mobi2Html, HybridBookHasBothChaptersInOrderWithWorkingLinks)
 
 TEST(Mobi2Html, LinkedBooksLeaveTheirTableOfContentsAndCoverForTheFinishingStep)
 {
-    const std::vector<std::string> titles = {
-        "Chapter 1: Setting Out", "1.1 The Harbour",        "1.2 The Road North",
-        "1.2.1 A Detour",         "Chapter 2: Wide Things", "2.1 A Wide Table",
-        "2.2 A Large Picture",    "Chapter 3: Links",       "3.1 Cross References"};
-    // New-format books keep the nesting; calibre writes old ones flat.
-    const std::pair<const char *, std::vector<int>> books[] = {
-        {"linked.azw", {1, 2, 2, 3, 1, 2, 2, 1, 2}},
-        {"linked-old.azw", {1, 1, 1, 1, 1, 1, 1, 1, 1}},
-    };
-    for (const auto &[file, levels] : books) {
+    for (const auto &[file, levels] : kLinkedBooks) {
         SCOPED_TRACE(file);
         TempHome temp;
         const Conversion c = convert(temp, file);
@@ -211,15 +203,15 @@ TEST(Mobi2Html, LinkedBooksLeaveTheirTableOfContentsAndCoverForTheFinishingStep)
         EXPECT_EQ(notes.author, "Ada Testwright");
         EXPECT_EQ(notes.language, "en");
         EXPECT_EQ(magicOf(c.folder / notes.cover), "jpg");
-        ASSERT_EQ(notes.outline.size(), titles.size());
-        for (size_t i = 0; i < titles.size(); ++i) {
-            EXPECT_EQ(notes.outline[i].title, titles[i]);
-            EXPECT_EQ(notes.outline[i].level, levels[i]) << titles[i];
+        ASSERT_EQ(notes.outline.size(), kLinkedBookTitles.size());
+        for (size_t i = 0; i < kLinkedBookTitles.size(); ++i) {
+            EXPECT_EQ(notes.outline[i].title, kLinkedBookTitles[i]);
+            EXPECT_EQ(notes.outline[i].level, levels[i]) << kLinkedBookTitles[i];
             // Each entry's place is marked in the HTML.
             EXPECT_NE(c.text.find("href=\"#tarnwick-anchor-" +
                                   std::to_string(notes.outline[i].target) + "\""),
                       std::string::npos)
-                << titles[i];
+                << kLinkedBookTitles[i];
         }
         // The cover gets a page of its own from the finishing step, not one in the text.
         EXPECT_EQ(c.text.find(notes.cover), std::string::npos);
@@ -227,7 +219,7 @@ TEST(Mobi2Html, LinkedBooksLeaveTheirTableOfContentsAndCoverForTheFinishingStep)
         // to the reading size, about 20 px.
         const auto zoom = matches(c.text, R"(html \{ zoom: ([0-9.]+) !important; \})");
         ASSERT_EQ(zoom.size(), 1u);
-        EXPECT_NEAR(std::stod(zoom[0]) * (levels[1] == 2 ? 12 : 13), 19.9, 0.1);
+        EXPECT_NEAR(std::stod(zoom[0]) * (std::string(file) == "linked.azw" ? 12 : 13), 19.9, 0.1);
     }
 }
 

@@ -3,9 +3,9 @@
 
 #include "azwpdfeng.h"
 #include "coptions.h"
+#include "linkedbook.h"
 #include "pdffacts.h"
-#include "platform.h"
-#include "testsupport.h"
+#include "recipefixture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,26 +25,9 @@ bool Contains(const std::string &text, const std::string &part)
     return text.find(part) != std::string::npos;
 }
 
-class BookPdf : public testing::Test
+class BookPdf : public Recipe
 {
 protected:
-    void SetUp() override
-    {
-        platform::SetStdoutEcho(false);
-        platform::SetDebugSink([](std::string_view) {});
-        GlobalOptions = &m_options;
-        m_out = m_home.Path() / "out";
-        fs::create_directories(m_out);
-    }
-    void TearDown() override
-    {
-        GlobalOptions = nullptr;
-        platform::SetDebugSink(nullptr);
-        platform::SetStdoutEcho(true);
-        // Nothing of any conversion, the finishing step's files included, stays behind.
-        EXPECT_EQ(ListFolder(m_home.Workspace()), "");
-    }
-
     // Converts one book at the options' page size; the PDF's path.
     fs::path Convert(const std::string &book)
     {
@@ -56,10 +39,6 @@ protected:
         EXPECT_EQ(engine.GetJob(0).State, JobState::Finished) << book;
         return m_out / fs::path(book).replace_extension(".pdf");
     }
-
-    TempHome m_home;
-    COptions m_options;
-    fs::path m_out;
 };
 
 TEST_F(BookPdf, BodyTextPrintsAtReadingSizeOnEveryPageSize)
@@ -85,15 +64,7 @@ TEST_F(BookPdf, BodyTextPrintsAtReadingSizeOnEveryPageSize)
 
 TEST_F(BookPdf, ALinkedBookHasItsCoverBookmarksLinksMetadataAndPageNumbers)
 {
-    const std::vector<std::string> titles = {
-        "Chapter 1: Setting Out", "1.1 The Harbour",        "1.2 The Road North",
-        "1.2.1 A Detour",         "Chapter 2: Wide Things", "2.1 A Wide Table",
-        "2.2 A Large Picture",    "Chapter 3: Links",       "3.1 Cross References"};
-    const std::pair<const char *, std::vector<int>> books[] = {
-        {"linked.azw", {1, 2, 2, 3, 1, 2, 2, 1, 2}},
-        {"linked-old.azw", {1, 1, 1, 1, 1, 1, 1, 1, 1}}, // calibre wrote its contents flat
-    };
-    for (const auto &[book, levels] : books) {
+    for (const auto &[book, levels] : kLinkedBooks) {
         SCOPED_TRACE(book);
         const fs::path pdf = Convert(book);
         const PdfFacts facts = ReadPdfFacts(pdf);
@@ -111,13 +82,14 @@ TEST_F(BookPdf, ALinkedBookHasItsCoverBookmarksLinksMetadataAndPageNumbers)
         EXPECT_TRUE(Contains(coverImages, "   600   900 ")) << coverImages;
 
         // Each bookmark opens the page its heading is on, at the heading.
-        ASSERT_EQ(facts.outline.size(), titles.size());
-        for (size_t i = 0; i < titles.size(); ++i) {
+        ASSERT_EQ(facts.outline.size(), kLinkedBookTitles.size());
+        for (size_t i = 0; i < kLinkedBookTitles.size(); ++i) {
             const PdfBookmark &mark = facts.outline[i];
-            SCOPED_TRACE(titles[i]);
-            EXPECT_EQ(mark.title, titles[i]);
+            SCOPED_TRACE(kLinkedBookTitles[i]);
+            EXPECT_EQ(mark.title, kLinkedBookTitles[i]);
             EXPECT_EQ(mark.level, levels[i]);
-            const std::string firstWord = titles[i].substr(0, titles[i].find(' '));
+            const std::string firstWord =
+                kLinkedBookTitles[i].substr(0, kLinkedBookTitles[i].find(' '));
             bool found = false;
             for (const PdfWord &word : facts.WordsOn(mark.page))
                 found = found || (word.text == firstWord && word.top >= mark.top &&

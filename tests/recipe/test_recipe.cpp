@@ -3,6 +3,7 @@
 #include "loopbacklistener.h"
 #include "pathrules.h"
 #include "platform.h"
+#include "recipefixture.h"
 #include "testsupport.h"
 
 #include <cmath>
@@ -93,31 +94,6 @@ std::string Bytes(const fs::path &file)
     std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
-
-class Recipe : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        platform::SetStdoutEcho(false);
-        platform::SetDebugSink([](std::string_view) {});
-        GlobalOptions = &m_options;
-        m_out = m_home.Path() / "out";
-        fs::create_directories(m_out);
-    }
-    void TearDown() override
-    {
-        GlobalOptions = nullptr;
-        platform::SetDebugSink(nullptr);
-        platform::SetStdoutEcho(true);
-        // Nothing of any conversion stays behind in the workspace.
-        EXPECT_EQ(ListFolder(m_home.Workspace()), "");
-    }
-
-    TempHome m_home;
-    COptions m_options;
-    fs::path m_out;
-};
 
 struct GoodBook
 {
