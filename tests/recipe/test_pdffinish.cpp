@@ -21,7 +21,8 @@ TEST(PdfFinish, TurnsMarkersIntoPlacesAndDropsWhatPointsIntoTheDisk)
     std::ofstream(html) << "<html><body><p><a href=\"#tarnwick-link-1\">to the heading</a> "
                            "<a href=\"#tarnwick-link-7\">to nowhere</a> "
                            "<a href=\"other.html\">to a file</a> "
-                           "<a href=\"https://example.org/\">to the web</a></p>"
+                           "<a href=\"https://example.org/\">to the web</a> "
+                           "<a href=\"https://example.org/#tarnwick-anchor-1\">posing</a></p>"
                            "<h1 style=\"page-break-before: always\"><a href=\"#tarnwick-anchor-1\" "
                         << kMarker << "></a>Heading</h1></body></html>";
     const fs::path raw = temp.Path() / "raw.pdf";
@@ -42,9 +43,11 @@ TEST(PdfFinish, TurnsMarkersIntoPlacesAndDropsWhatPointsIntoTheDisk)
     const PdfFacts facts = ReadPdfFacts(pdf);
     ASSERT_EQ(facts.pageHeights.size(), 2u);
     EXPECT_EQ(facts.WordsOn(1).front().text, "to");
-    ASSERT_EQ(facts.links.size(), 2u);
+    // A web address that ends like a marker stays a web address and marks nothing.
+    ASSERT_EQ(facts.links.size(), 3u);
     EXPECT_EQ(facts.links[0].targetPage, 2);
     EXPECT_EQ(facts.links[1].uri, "https://example.org/");
+    EXPECT_EQ(facts.links[2].uri, "https://example.org/#tarnwick-anchor-1");
     ASSERT_EQ(facts.outline.size(), 1u);
     EXPECT_EQ(facts.outline[0].title, "Heading");
     EXPECT_EQ(facts.outline[0].page, 2);

@@ -52,7 +52,7 @@ int main(int argc, char **argv)
             const std::string value = argv[++i];
             if (arg == "--notes") {
                 if (!readNotes(value, options))
-                    return failWith("cannot read the notes " + value, "unreadable");
+                    return failWith("cannot read the notes " + value, "no-notes");
                 continue;
             }
             const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(),

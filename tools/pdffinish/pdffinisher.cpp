@@ -86,9 +86,12 @@ private:
                 continue;
             const double pageTop = page.getMediaBox().getArrayAsRectangle().ury;
             for (QPDFObjectHandle annotation : annotations.aitems()) {
+                // Markers are the renderer's file: links; an address of the web that merely
+                // ends like one is no marker.
                 const auto uri = linkUri(annotation);
-                const int target =
-                    uri ? finishnotes::targetOf(*uri, finishnotes::kAnchorPrefix) : -1;
+                const int target = uri && !isOutsideAddress(*uri)
+                                       ? finishnotes::targetOf(*uri, finishnotes::kAnchorPrefix)
+                                       : -1;
                 QPDFObjectHandle rect = annotation.getKey("/Rect");
                 if (target < 0 || !rect.isRectangle() || m_places.contains(target))
                     continue;
