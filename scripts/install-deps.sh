@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config clang-format
     qt6-base-dev libgl-dev fonts-dejavu-core
-    libmobi-dev libmobi-tools libstb-dev wkhtmltopdf
+    libmobi-dev libmobi-tools libstb-dev wkhtmltopdf libqpdf-dev qpdf
     googletest libgtest-dev poppler-utils
     xvfb xauth xdotool libx11-dev
 )

@@ -114,6 +114,7 @@ private:
     bool ShowJobState(int32_t index, JobState state);
     void EndFinishedJob(int32_t index);
     void SetRowStatus(int32_t index, const QString &text);
+    void SetStatusToolTip(int row, const QString &text);
 
     CMyListCtrl *m_fileList = nullptr;
     CxSkinButton *m_addFiles = nullptr;
