@@ -71,13 +71,15 @@ void CExplorer::Navigate(const QUrl &address)
 void CExplorer::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+#if TARNWICK_ADS
     if (m_view)
         m_view->setGeometry(rect());
+#endif
 }
 
+#if TARNWICK_ADS
 void CExplorer::MakeView()
 {
-#if TARNWICK_ADS
     m_profile = CAdPage::MakeProfile(nullptr);
     m_page = new CAdPage(m_profile, nullptr);
     connect(m_page, &QWebEnginePage::loadingChanged, this,
@@ -114,5 +116,5 @@ void CExplorer::MakeView()
     m_view->setAcceptDrops(false);
     m_view->setGeometry(rect());
     m_view->show();
-#endif
 }
+#endif

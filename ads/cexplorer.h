@@ -40,7 +40,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+#if TARNWICK_ADS
     void MakeView();
+#endif
 
     QWebEngineProfile *m_profile = nullptr;
     CAdPage *m_page = nullptr;
