@@ -12,14 +12,6 @@
 #include <QWebEngineView>
 #endif
 
-#if TARNWICK_ADS
-namespace {
-// net::ERR_ABORTED: the navigation was replaced by a newer one, refused here,
-// or turned into a (refused) download. Not the page failing.
-constexpr int kAborted = -3;
-} // namespace
-#endif
-
 CExplorer::CExplorer(QWidget *parent) : QWidget(parent) {}
 
 CExplorer::~CExplorer()
@@ -61,6 +53,7 @@ void CExplorer::Navigate(const QUrl &address)
 #if TARNWICK_ADS
     if (!m_view)
         MakeView();
+    m_navigating = true;
     m_page->load(address);
 #else
     QMetaObject::invokeMethod(
@@ -89,6 +82,7 @@ void CExplorer::MakeView()
                 const bool httpError = httpStatus && info.errorCode() >= 400;
                 switch (info.status()) {
                 case QWebEngineLoadingInfo::LoadSucceededStatus:
+                    m_navigating = false;
                     if (httpError) {
                         emit NavigateError(info.url(), info.errorCode());
                     } else {
@@ -97,8 +91,17 @@ void CExplorer::MakeView()
                     }
                     break;
                 case QWebEngineLoadingInfo::LoadFailedStatus:
-                    if (httpStatus || info.errorCode() != kAborted)
-                        emit NavigateError(info.url(), httpStatus ? info.errorCode() : 0);
+                    m_navigating = false;
+                    emit NavigateError(info.url(), httpStatus ? info.errorCode() : 0);
+                    break;
+                case QWebEngineLoadingInfo::LoadStoppedStatus:
+                    // Ours stopped: the answer was no page (a download,
+                    // refused). Another stopped: a navigation refused here (a
+                    // link sent to the system's browser), the page unchanged.
+                    if (m_navigating) {
+                        m_navigating = false;
+                        emit NavigateError(info.url(), 0);
+                    }
                     break;
                 default:
                     break;

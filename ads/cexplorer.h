@@ -47,4 +47,6 @@ private:
     QWebEngineProfile *m_profile = nullptr;
     CAdPage *m_page = nullptr;
     QWebEngineView *m_view = nullptr;
+    // A navigation of ours has not ended yet.
+    bool m_navigating = false;
 };

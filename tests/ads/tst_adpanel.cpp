@@ -138,10 +138,27 @@ private slots:
         QVERIFY(window.ShowsPage());
     }
 
+    void errorThenPage_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("headers");
+        QTest::newRow("server error") << 500 << "text/html"
+                                      << "";
+        QTest::newRow("not found") << 404 << "text/html"
+                                   << "";
+        QTest::newRow("no page but a download")
+            << 200 << "application/octet-stream"
+            << "Content-Disposition: attachment; filename=\"ads.bin\"\r\n";
+    }
     void errorThenPage()
     {
+        QFETCH(int, status);
+        QFETCH(QString, type);
+        QFETCH(QString, headers);
         HttpTestServer server;
-        server.Route(kAdPath, {500, "text/html", "<p>server error</p>", ""});
+        server.Route(kAdPath, {status, type.toStdString(), "<p>no advertisement</p>",
+                               headers.toStdString()});
         UseServer(server.Authority());
         Window window;
         QVERIFY(WaitFor([&] { return server.Requests(kAdPath) >= 1; }));
