@@ -2,17 +2,15 @@
 
 #include <QUrl>
 #include <QWidget>
+#include <memory>
 
-class CAdPage;
-class QWebEngineProfile;
-class QWebEngineView;
+class AdWebView;
 
 // The panel's browser. Until its first navigation it is an empty, see-through
-// control: the web engine, its profile and its page are made only when a page
-// is first asked for, so a panel that never reaches its server costs nothing.
-// Reports the end of each navigation as NavigateComplete2 and DocumentComplete
-// (it loaded) or NavigateError (a network error, an HTTP error status or a
-// page process that died).
+// control: the web view, and with it the web engine, is loaded and made only
+// when a page is first asked for, so a panel that never reaches its server
+// costs next to nothing. Reports the end of each navigation as
+// NavigateComplete2 and DocumentComplete (it loaded) or NavigateError.
 class CExplorer : public QWidget
 {
     Q_OBJECT
@@ -21,15 +19,15 @@ public:
     explicit CExplorer(QWidget *parent = nullptr);
     ~CExplorer() override;
 
-    // Whether pages can be shown at all: built with the web engine, and the
-    // engine can start in this process.
+    // Whether pages can be shown at all: the web view's module is there and
+    // the web engine can start in this process.
     static bool CanShowPages();
 
     void Navigate(const QUrl &address);
     // A navigation is under way.
     bool Busy() const;
     // The web view, once the first navigation has made it.
-    QWebEngineView *View() const;
+    QWidget *View() const;
 
 signals:
     void NavigateComplete2(const QUrl &address);
@@ -40,13 +38,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-#if TARNWICK_ADS
-    void MakeView();
-#endif
+    bool MakeView();
 
-    QWebEngineProfile *m_profile = nullptr;
-    CAdPage *m_page = nullptr;
-    QWebEngineView *m_view = nullptr;
-    // A navigation of ours has not ended yet.
-    bool m_navigating = false;
+    std::unique_ptr<AdWebView> m_view;
 };

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QSettings>
 #include <QTest>
-#include <QWebEngineView>
 #include <memory>
 
 namespace {
