@@ -1,9 +1,9 @@
 #include "cadsdialog.h"
 
 #include "cexplorer.h"
+#include "loadpngresource.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QPixmap>
 #include <QTimerEvent>
 
@@ -14,18 +14,19 @@ int g_laterInterval = 4000;
 
 const QSize kPictureSize(245, 456);
 
-// Bitmap 197 from the skin's artwork; a plain stand-in of its size until the
-// artwork is built in.
-QPixmap AdPicture()
+// Bitmap 197, drawn for the screen's scale; a plain stand-in of its size
+// should the picture be missing.
+QPixmap AdPicture(qreal devicePixelRatio)
 {
-    QPixmap picture(QStringLiteral(":/bmp/197.png"));
-    if (!picture.isNull())
+    const QString path = ScaledResourcePath(QStringLiteral("bmp"), 197, devicePixelRatio);
+    QPixmap picture(path);
+    if (!picture.isNull()) {
+        if (path.endsWith(QLatin1String("@2x.png")))
+            picture.setDevicePixelRatio(2);
         return picture;
+    }
     picture = QPixmap(kPictureSize);
     picture.fill(QColor(243, 249, 255));
-    QPainter painter(&picture);
-    painter.setPen(QColor(177, 224, 255));
-    painter.drawRect(picture.rect().adjusted(0, 0, -1, -1));
     return picture;
 }
 
@@ -52,7 +53,7 @@ CAdsDialog::CAdsDialog(QWidget *parent) : QFrame(parent), m_address(AdAddress::F
     // The picture first, so that the browser lies on top of it.
     Picture = new QLabel(m_client);
     Picture->setObjectName(QLatin1String(AdControlName::Picture));
-    Picture->setPixmap(AdPicture());
+    LoadPicture();
     Picture->setAlignment(Qt::AlignCenter);
     Picture->setAutoFillBackground(true);
     Picture->setPalette(white);
@@ -70,6 +71,20 @@ CAdsDialog::~CAdsDialog()
     // A check still running ends on its own and writes only into m_check.
     if (CheckThread.joinable())
         CheckThread.detach();
+}
+
+void CAdsDialog::LoadPicture()
+{
+    m_pictureRatio = devicePixelRatioF();
+    Picture->setPixmap(AdPicture(m_pictureRatio));
+}
+
+void CAdsDialog::paintEvent(QPaintEvent *event)
+{
+    // Moved to a screen of another scale: take the picture drawn for it.
+    if (!qFuzzyCompare(devicePixelRatioF(), m_pictureRatio))
+        LoadPicture();
+    QFrame::paintEvent(event);
 }
 
 void CAdsDialog::OnInitDialog()

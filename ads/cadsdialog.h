@@ -46,9 +46,11 @@ public:
 protected:
     void timerEvent(QTimerEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void OnInitDialog();
+    void LoadPicture();
     void OnNavigateComplete();
     void OnNavigateError();
 
@@ -65,4 +67,5 @@ private:
     QWidget *m_client = nullptr;
     AdAddress m_address;
     QBasicTimer m_timer;
+    qreal m_pictureRatio = 1;
 };

@@ -5,11 +5,13 @@
 #include "cmylistctrl.h"
 #include "controlids.h"
 #include "coptions.h"
+#include "cxskinbutton.h"
 #include "settingsstore.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHeaderView>
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QUrl>
 #include <cwchar>
 #include <type_traits>
@@ -79,7 +82,8 @@ CQuilloraDlg::CQuilloraDlg() : QDialog(nullptr)
 {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-    AppIcon = QIcon(QStringLiteral(":/icon/128.png"));
+    for (const QString &size : QDir(QStringLiteral(":/icon/128")).entryList())
+        AppIcon.addFile(QStringLiteral(":/icon/128/") + size);
     // The controls' places and sizes are fixed; a dialog-sized font fits them.
     QFont dialogFont = font();
     dialogFont.setPointSize(8);
@@ -122,16 +126,16 @@ CQuilloraDlg::~CQuilloraDlg()
 void CQuilloraDlg::CreateControls()
 {
     m_fileList = Make<CMyListCtrl>(this, ControlName::FileList);
-    m_addFiles = Make<QPushButton>(this, ControlName::AddFiles, QStringLiteral("Add File(s)"));
-    m_addFolder = Make<QPushButton>(this, ControlName::AddFolder, QStringLiteral("Add Folder"));
-    m_removeAll = Make<QPushButton>(this, ControlName::RemoveAll, QStringLiteral("Remove All"));
+    m_addFiles = Make<CxSkinButton>(this, ControlName::AddFiles, QStringLiteral("Add File(s)"));
+    m_addFolder = Make<CxSkinButton>(this, ControlName::AddFolder, QStringLiteral("Add Folder"));
+    m_removeAll = Make<CxSkinButton>(this, ControlName::RemoveAll, QStringLiteral("Remove All"));
     m_removeSelected =
-        Make<QPushButton>(this, ControlName::RemoveSelected, QStringLiteral("Remove Selected"));
-    m_help = Make<QPushButton>(this, ControlName::Help, QStringLiteral("Help"));
-    m_convertAll = Make<QPushButton>(this, ControlName::ConvertAll, QStringLiteral("Convert All"));
+        Make<CxSkinButton>(this, ControlName::RemoveSelected, QStringLiteral("Remove Selected"));
+    m_help = Make<CxSkinButton>(this, ControlName::Help, QStringLiteral("Help"));
+    m_convertAll = Make<CxSkinButton>(this, ControlName::ConvertAll, QStringLiteral("Convert All"));
     m_convertSelected =
-        Make<QPushButton>(this, ControlName::ConvertSelected, QStringLiteral("Convert Selected"));
-    m_stop = Make<QPushButton>(this, ControlName::Stop, QStringLiteral("Stop"));
+        Make<CxSkinButton>(this, ControlName::ConvertSelected, QStringLiteral("Convert Selected"));
+    m_stop = Make<CxSkinButton>(this, ControlName::Stop, QStringLiteral("Stop"));
     m_browse = Make<QPushButton>(this, ControlName::Browse, QStringLiteral("Browse..."));
     m_sourceFolderOption =
         Make<QRadioButton>(this, ControlName::SourceFolderOption,
@@ -191,6 +195,59 @@ void CQuilloraDlg::CreateControls()
     connect(m_removeAll, &QPushButton::clicked, this, &CQuilloraDlg::OnRemoveAll);
     connect(m_help, &QPushButton::clicked, this, &CQuilloraDlg::OpenWebSite);
     connect(m_link, &QLabel::linkActivated, this, &CQuilloraDlg::OpenWebSite);
+
+    // The link is reached by Tab too, and followed with Enter.
+    m_link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    SetControlColours();
+    SetTabOrder();
+}
+
+void CQuilloraDlg::FitTexts()
+{
+    // The controls' places are fixed: a text that would run past its control
+    // (into the next one) is drawn a little smaller instead, the same size
+    // for the texts of one group.
+    const auto needed = [](QWidget *control) {
+        if (auto *button = qobject_cast<QPushButton *>(control))
+            return button->fontMetrics().horizontalAdvance(button->text()) +
+                   2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+        return control->sizeHint().width();
+    };
+    const auto fitting = [&](QWidget *control) {
+        const QFont original = control->font();
+        QFont smaller = original;
+        while (needed(control) > control->width() && smaller.pointSizeF() > 6) {
+            smaller.setPointSizeF(smaller.pointSizeF() - 0.5);
+            control->setFont(smaller);
+        }
+        control->setFont(original);
+        return smaller.pointSizeF();
+    };
+    const QList<QList<QWidget *>> groups = {
+        {m_outputLabel, m_sourceFolderOption, m_customizeOption}, {m_browse}, {m_link}};
+    for (const QList<QWidget *> &group : groups) {
+        qreal size = font().pointSizeF();
+        for (QWidget *control : group)
+            size = qMin(size, fitting(control));
+        for (QWidget *control : group) {
+            QFont fitted = control->font();
+            fitted.setPointSizeF(size);
+            control->setFont(fitted);
+        }
+    }
+}
+
+void CQuilloraDlg::SetTabOrder()
+{
+    // As a reader goes: the banner from left to right, the list, the output
+    // options, the Convert buttons (or Stop), and the link at the bottom.
+    const QList<QWidget *> order = {
+        m_addFiles,  m_addFolder, m_removeSelected,     m_removeAll,
+        m_help,      m_fileList,  m_sourceFolderOption, m_customizeOption,
+        m_outputBox, m_browse,    m_convertSelected,    m_convertAll,
+        m_stop,      m_link};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void CQuilloraDlg::OnInitDialog()
@@ -210,6 +267,7 @@ void CQuilloraDlg::OnInitDialog()
     LoadWindowPlacement(this);
     OutputFolder = QString::fromStdWString(GlobalOptions->OutputPath);
 
+    LoadBackgroundBitmaps();
     SetupFileList();
     SetupSkinButtons();
     CreateAdPanel();
@@ -218,6 +276,7 @@ void CQuilloraDlg::OnInitDialog()
     m_customizeOption->setChecked(true);
     m_link->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(WebSite().toHtmlEscaped()));
     m_link->setTextFormat(Qt::RichText);
+    FitTexts();
     Engine.SaveInSourceFolder = m_sourceFolderOption->isChecked() ? 1 : 0;
     UpdateData(false);
     m_fileList->setFocus();
@@ -257,12 +316,6 @@ void CQuilloraDlg::SetupFileList()
     m_fileList->setColumnWidth(2, 4 * unit);
     m_fileList->setColumnWidth(3, client - 11 * unit);
     m_fileList->ShowHeaderCheckBox();
-}
-
-void CQuilloraDlg::SetupSkinButtons()
-{
-    // The picture faces come with the skin; until then the buttons keep
-    // their labels.
 }
 
 void CQuilloraDlg::CreateAdPanel()

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "azwpdfeng.h"
+#include "cxskinbutton.h"
 
+#include <QBrush>
 #include <QDialog>
 #include <QIcon>
 #include <QList>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QSet>
 #include <cstdint>
 #include <functional>
@@ -54,6 +57,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 #ifdef Q_OS_WIN
     bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
@@ -64,7 +68,14 @@ private:
     void OnInitDialog();
     bool UpdateData(bool saveAndValidate);
     void SetupFileList();
+    void SetTabOrder();
+    void FitTexts();
+
+    // The look: the background bitmaps, the picture buttons, the colours.
+    void LoadBackgroundBitmaps();
     void SetupSkinButtons();
+    void SetControlColours();
+    void DrawWindowBackground(QPainter &painter, const QRegion &region);
     void CreateAdPanel();
     void Layout(int width, int height);
     void SetColumnWidths();
@@ -106,14 +117,14 @@ private:
     void SetRowStatus(int32_t index, const QString &text);
 
     CMyListCtrl *m_fileList = nullptr;
-    QPushButton *m_addFiles = nullptr;
-    QPushButton *m_addFolder = nullptr;
-    QPushButton *m_removeAll = nullptr;
-    QPushButton *m_removeSelected = nullptr;
-    QPushButton *m_help = nullptr;
-    QPushButton *m_convertAll = nullptr;
-    QPushButton *m_convertSelected = nullptr;
-    QPushButton *m_stop = nullptr;
+    CxSkinButton *m_addFiles = nullptr;
+    CxSkinButton *m_addFolder = nullptr;
+    CxSkinButton *m_removeAll = nullptr;
+    CxSkinButton *m_removeSelected = nullptr;
+    CxSkinButton *m_help = nullptr;
+    CxSkinButton *m_convertAll = nullptr;
+    CxSkinButton *m_convertSelected = nullptr;
+    CxSkinButton *m_stop = nullptr;
     QPushButton *m_browse = nullptr;
     QRadioButton *m_sourceFolderOption = nullptr;
     QRadioButton *m_customizeOption = nullptr;
@@ -122,6 +133,22 @@ private:
     QFrame *m_adFrame = nullptr;
     QLabel *m_outputLabel = nullptr;
     QLineEdit *m_outputBox = nullptr;
+
+    // The background bitmaps, as loaded for the screen scale in m_bitmapRatio.
+    QPixmap m_bitmap218;
+    QPixmap m_bitmap141;
+    QPixmap m_bitmap191;
+    QPixmap m_bitmap192;
+    QPixmap m_bitmap193;
+    QPixmap m_bitmap194;
+    QSize m_size141;
+    qreal m_bitmapRatio = 0;
+    // Recomputed at every background drawing.
+    QRect ListRect;
+    QRect AdFrameRect;
+    QRect OptionsRect;
+    // The window's pale background colour, behind the controls that have none.
+    QBrush BackgroundBrush{QColor(247, 251, 255)};
 
     QIcon AppIcon;
     // File and Path of every row, to refuse duplicates without a scan.

@@ -1,6 +1,7 @@
 // Prints the window's figures, offscreen, in a temporary home:
 //   Add Folder over 2,000 books: milliseconds until they are listed;
 //   a run over three books: the longest the event loop went unserved.
+#include "benchhome.h"
 #include "cmylistctrl.h"
 #include "controlids.h"
 #include "cquilloraapp.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -108,15 +108,11 @@ void BenchEventLoop(const QString &home)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
+    BenchHome home;
     CQuilloraApp app(argc, argv);
     // Only the figures: no engine diagnostics, no tool output.
     platform::SetDebugSink([](std::string_view) {});
-    BenchAddFolder(home.path());
-    BenchEventLoop(home.path());
+    BenchAddFolder(home.Path());
+    BenchEventLoop(home.Path());
     return 0;
 }
