@@ -2,6 +2,7 @@
 
 #include "cadpage.h"
 
+#include <QChildEvent>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -18,6 +19,12 @@ CAdWebEngineView::CAdWebEngineView(QWidget *parent)
             });
     m_view->setPage(m_page);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    // A click may focus the page; Tab never enters it, nor the widgets the
+    // view makes for each page process.
+    m_view->setFocusPolicy(Qt::ClickFocus);
+    for (QWidget *child : m_view->findChildren<QWidget *>())
+        child->setFocusPolicy(Qt::ClickFocus);
+    m_view->installEventFilter(this);
     m_view->setAcceptDrops(false);
 }
 
@@ -27,6 +34,15 @@ CAdWebEngineView::~CAdWebEngineView()
     delete m_view;
     delete m_page;
     delete m_profile;
+}
+
+bool CAdWebEngineView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ChildPolished) {
+        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+            child->setFocusPolicy(Qt::ClickFocus);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QWidget *CAdWebEngineView::Widget()

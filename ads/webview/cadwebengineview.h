@@ -23,6 +23,9 @@ public:
     void Navigate(const QUrl &address) override;
     bool Busy() const override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void OnLoadingChanged(const QWebEngineLoadingInfo &info);
 

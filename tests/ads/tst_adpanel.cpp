@@ -135,6 +135,16 @@ private slots:
         QVERIFY(window.ChecksFinished(window.checks->Finished + 3));
         QCOMPARE(server.Requests(kAdPath), 1);
         QVERIFY(window.ShowsPage());
+
+        // Tab goes round the window's own controls, never into the page.
+        QWidget *first = Child<QWidget>(window.dialog, ControlName::AddFiles);
+        first->setFocus(Qt::TabFocusReason);
+        QWidget *focus = first;
+        for (int step = 0; step < 20; ++step) {
+            QTest::keyClick(focus, Qt::Key_Tab);
+            focus = QApplication::focusWidget();
+            QVERIFY(focus && !window.panel->isAncestorOf(focus));
+        }
     }
 
     void errorThenPage_data()
