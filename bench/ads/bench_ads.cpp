@@ -5,8 +5,8 @@
 //   and in a build without the panel;
 //   memory of the program and its web engine processes (PSS) in the same
 //   three cases, the page shown;
-//   the event loop's longest stall from the window's start until the page
-//   shows.
+//   the event loop's longest stall while the page loads, and the one in
+//   which the web engine starts (once, before the first page).
 // Usage: bench_ads [BENCH_ADS_OF_A_BUILD_WITHOUT_THE_PANEL]
 #include "adtestsupport.h"
 #include "cadsdialog.h"
