@@ -250,9 +250,16 @@ save.click();
         QVERIFY(window.ShowsPage());
         QCOMPARE(server.Requests("/clicked") + server.Requests("/elsewhere"), 0);
 
-        // Nothing was saved anywhere in the home.
-        QDirIterator files(m_home.Path(), {"download*"}, QDir::Files, QDirIterator::Subdirectories);
-        QVERIFY2(!files.hasNext(), qPrintable(files.hasNext() ? files.next() : QString()));
+        // Nothing was kept or saved in the home: no cache, cookies, storage or
+        // download.
+        QStringList files;
+        QDirIterator found(m_home.Path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (found.hasNext())
+            files.append(QDir(m_home.Path()).relativeFilePath(found.next()));
+        files.sort();
+        QCOMPARE(files,
+                 QStringList({".config/Brimlow/" + QCoreApplication::applicationName() + ".conf",
+                              "secret.png"}));
     }
 
     // A check still connecting when the window closes neither holds the close
