@@ -14,7 +14,7 @@ CAdWebEngineView::CAdWebEngineView(QWidget *parent)
     connect(m_page, &QWebEnginePage::loadingChanged, this, &CAdWebEngineView::OnLoadingChanged);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
-                if (status != QWebEnginePage::NormalTerminationStatus && Failed)
+                if (status != QWebEnginePage::NormalTerminationStatus)
                     Failed(m_page->url(), 0);
             });
     m_view->setPage(m_page);
