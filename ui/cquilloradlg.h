@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 
+class CAdsDialog;
 class CMyListCtrl;
 class QFrame;
 class QLabel;
@@ -44,7 +45,7 @@ public:
     int32_t RunControlsShown = 0;
     QList<int32_t> QueuedRows;
     QString OutputFolder;
-    QWidget *AdPanel = nullptr;
+    CAdsDialog *AdPanel = nullptr;
 
     static int32_t OnStatus(void *callbackData, int32_t event, int32_t index, int32_t value);
 
