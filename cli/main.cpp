@@ -139,11 +139,17 @@ private:
                      state == JobState::Stopped) {
                 // Whatever its outcome, the book's share of the run is done.
                 m_console.Progress(m_engine.ProgressValue);
-                m_console.JobEnded(index, state, target());
+                m_console.JobEnded(index, state, target(), ReasonOf(index));
             }
             return 0;
         }
         return 0;
+    }
+
+    std::string ReasonOf(int32_t index) const
+    {
+        const JobItem job = m_engine.GetJob(index);
+        return ToUtf8(FailReasonLine(job.Reason, job.ReasonDetail));
     }
 
     AzwPdfEng &m_engine;
@@ -168,6 +174,10 @@ int main(int argc, char **argv)
     }
     if (args.help) {
         std::fputs(kCliUsage, stdout);
+        return 0;
+    }
+    if (args.version) {
+        std::printf("tarnwick-cli %s\n", TARNWICK_VERSION);
         return 0;
     }
 
@@ -230,10 +240,15 @@ int main(int argc, char **argv)
         CliRun(engine, console, args.overwrite).Run();
     GlobalOptions = nullptr;
 
-    const int total = int(queued.size()) + refused;
-    std::printf("%d of %d book%s converted\n", console.Converted(), total, total == 1 ? "" : "s");
+    const int failed = console.Failed() + refused;
+    std::printf("%d converted, %d skipped, %d failed", console.Converted(), console.Skipped(),
+                failed);
+    if (console.Stopped() > 0)
+        std::printf(", %d stopped", console.Stopped());
+    std::printf("\n");
     // Stopped by a signal: the shell's status for it, even if no book was left.
     if (const int signal = g_signal.load())
         return 128 + signal;
-    return console.Converted() == total && total > 0 ? 0 : 1;
+    const bool nothing = queued.empty() && refused == 0;
+    return failed == 0 && console.Stopped() == 0 && !nothing ? 0 : 1;
 }

@@ -65,9 +65,10 @@ std::vector<std::wstring> FolderEntries(const std::wstring &folder);
 // Copies `from` to `part` (a new file beside `to`), puts it on disk and renames
 // it over `to`: `to` is the old file or the whole new one, never a part of it,
 // and `part` is gone afterwards. A `to` that is read-only stays as it is.
-// Empty on success; otherwise why not, in words for the user.
+// Empty on success; otherwise the system's words for what stopped it, with
+// `diskFull` set when that was a full disk or a file size limit.
 std::string CopyFileWhole(const std::wstring &from, const std::wstring &part,
-                          const std::wstring &to);
+                          const std::wstring &to, bool &diskFull);
 
 // A lock file that marks names in the workspace as a living run's: held (flock
 // on POSIX, opened without sharing on Windows) for as long as the object lives,

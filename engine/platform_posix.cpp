@@ -208,11 +208,6 @@ std::vector<std::wstring> FolderEntries(const std::wstring &folder)
 
 namespace {
 
-std::string Why(const char *what, const std::string &path, int error)
-{
-    return std::string(what) + " " + path + ": " + std::strerror(error);
-}
-
 bool WriteAll(int fd, const char *data, size_t size)
 {
     while (size > 0) {
@@ -247,11 +242,12 @@ int CopyBytes(int in, int out)
 } // namespace
 
 std::string CopyFileWhole(const std::wstring &from, const std::wstring &part,
-                          const std::wstring &to)
+                          const std::wstring &to, bool &diskFull)
 {
     const std::string source = ToUtf8(from);
     const std::string temporary = ToUtf8(part);
     const std::string target = ToUtf8(to);
+    diskFull = false;
 
     // A rename would replace a read-only file as well; a copy never could.
     struct stat old
@@ -259,16 +255,16 @@ std::string CopyFileWhole(const std::wstring &from, const std::wstring &part,
     };
     const bool replacing = ::stat(target.c_str(), &old) == 0;
     if (replacing && ::access(target.c_str(), W_OK) != 0)
-        return Why("cannot replace", target, errno);
+        return std::strerror(errno);
 
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
-        return Why("cannot read", source, errno);
+        return "cannot read " + source + ": " + std::strerror(errno);
     const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0) {
         const int error = errno;
         ::close(in);
-        return Why("cannot write", target, error);
+        return std::strerror(error);
     }
     // A replaced PDF keeps its permissions, as it would if written over.
     int error = replacing ? (::fchmod(out, old.st_mode & 07777) == 0 ? 0 : errno) : 0;
@@ -285,7 +281,8 @@ std::string CopyFileWhole(const std::wstring &from, const std::wstring &part,
         error = errno;
     if (error) {
         ::unlink(temporary.c_str());
-        return Why("cannot write", target, error);
+        diskFull = error == ENOSPC || error == EDQUOT || error == EFBIG;
+        return std::strerror(error);
     }
     const std::string folder = fs::path(target).parent_path().string();
     if (const int directory =

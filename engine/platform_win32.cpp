@@ -229,40 +229,34 @@ std::string SystemMessage(DWORD error)
     return message.empty() ? "error " + std::to_string(error) : ToUtf8(message);
 }
 
-std::string Why(const char *what, const std::wstring &path, DWORD error)
-{
-    return std::string(what) + " " + ToUtf8(path) + ": " + SystemMessage(error);
-}
-
 } // namespace
 
 std::string CopyFileWhole(const std::wstring &from, const std::wstring &part,
-                          const std::wstring &to)
+                          const std::wstring &to, bool &diskFull)
 {
+    diskFull = false;
     // A read-only target is never replaced, whatever the file system would allow.
     const DWORD attributes = ::GetFileAttributesW(to.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        return Why("cannot replace", to, ERROR_ACCESS_DENIED);
-    if (!::CopyFileW(from.c_str(), part.c_str(), TRUE))
-        return Why("cannot write", to, ::GetLastError());
-    // On disk before it takes the target's name.
+        return SystemMessage(ERROR_ACCESS_DENIED);
     DWORD error = 0;
-    {
+    if (!::CopyFileW(from.c_str(), part.c_str(), TRUE)) {
+        error = ::GetLastError();
+    } else {
+        // On disk before it takes the target's name.
         Handle file(::CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.valid() || !::FlushFileBuffers(file.get()))
             error = ::GetLastError();
     }
+    // A target open elsewhere refuses to be replaced, and stays as it was.
+    if (!error && !::MoveFileExW(part.c_str(), to.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        error = ::GetLastError();
     if (error) {
         ::DeleteFileW(part.c_str());
-        return Why("cannot write", to, error);
-    }
-    // A target open elsewhere refuses to be replaced, and stays as it was.
-    if (!::MoveFileExW(part.c_str(), to.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        error = ::GetLastError();
-        ::DeleteFileW(part.c_str());
-        return Why("cannot replace", to, error);
+        diskFull = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+        return SystemMessage(error);
     }
     return {};
 }

@@ -25,6 +25,22 @@ std::wstring PartNameOf(std::wstring_view runName)
     return L"." + std::wstring(runName) + std::wstring(kPartExtension);
 }
 
+// Removes the run's entries of the workspace, its lock file aside.
+void RemoveEntries(const std::wstring &folder, const std::wstring &run,
+                   const std::vector<std::wstring> &entries)
+{
+    const std::wstring lockName = run + std::wstring(kLockExtension);
+    for (const std::wstring &entry : entries) {
+        if (entry == lockName)
+            continue;
+        const std::wstring path = folder + platform::kSeparator + entry;
+        if (platform::IsFolder(path))
+            platform::RemoveFolderTree(path);
+        else
+            platform::RemoveFile(path);
+    }
+}
+
 } // namespace
 
 RunClaim::RunClaim(std::wstring_view prefix)
@@ -55,8 +71,19 @@ RunClaim::RunClaim(std::wstring_view prefix)
 
 RunClaim::~RunClaim()
 {
-    if (m_lock)
-        m_lock->Remove();
+    if (!m_lock)
+        return;
+    // Whatever else a tool made under the run's name, such as a part file of
+    // its own that a stop cut short, goes too.
+    const std::wstring folder = FolderOfPath(m_path);
+    const std::wstring run = NameOfPath(m_path);
+    std::vector<std::wstring> entries;
+    for (std::wstring &entry : platform::FolderEntries(folder)) {
+        if (RunNameOf(entry) == run)
+            entries.push_back(std::move(entry));
+    }
+    RemoveEntries(folder, run, entries);
+    m_lock->Remove();
 }
 
 std::wstring RunClaim::PartFileFor(const std::wstring &targetPath)
@@ -129,15 +156,7 @@ void RemoveDeadRuns()
             if (path && RunClaim::IsPartFileOf(run, *path))
                 platform::RemoveFile(*path);
         }
-        for (const std::wstring &entry : entries) {
-            const std::wstring path = pathOf(entry);
-            if (path == lockPath)
-                continue;
-            if (platform::IsFolder(path))
-                platform::RemoveFolderTree(path);
-            else
-                platform::RemoveFile(path);
-        }
+        RemoveEntries(folder, run, entries);
         lock->Remove();
     }
 }

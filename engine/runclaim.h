@@ -16,7 +16,7 @@ class RunClaim
 {
 public:
     explicit RunClaim(std::wstring_view prefix);
-    // Lets go of the name; the caller has removed the run's files by then.
+    // Removes whatever of the run's files is left, and lets go of the name.
     ~RunClaim();
 
     RunClaim(const RunClaim &) = delete;

@@ -1,6 +1,8 @@
-// mobi2html as a whole on a book: read it, clean its files and build the HTML,
-// all it does short of writing them to disk.
+// mobi2html as a whole on a book: read it, clean its files, build the HTML and
+// the notes for the finishing step, all it does short of writing them to disk;
+// and the finishing step's reading of those notes.
 #include "bookreader.h"
+#include "finishnotes.h"
 #include "htmlsanitizer.h"
 #include "htmlwriter.h"
 
@@ -25,13 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         done += size_t(written);
     }
     m2h::Book book;
-    std::string error;
+    m2h::ReadError error;
     if (m2h::readBook("/proc/self/fd/" + std::to_string(fd), book, error)) {
         for (const m2h::BookFile &file : book.files) {
             if (file.isMarkup)
                 m2h::sanitizeHtml(file.data);
         }
-        m2h::buildHtml(book);
+        const m2h::BookDocument document = m2h::buildDocument(book);
+        finishnotes::read(finishnotes::write(document.notes));
     }
     close(fd);
     return 0;

@@ -31,7 +31,8 @@ std::string Read(const fs::path &file)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-enum class Step { FirstTool, SecondTool, TargetCopy };
+enum class Step { FirstTool, SecondTool, FinishingTool, TargetCopy };
+constexpr const char *kToolOfStep[] = {"mobi2html", "wkhtmltopdf", "pdffinish"};
 
 // A home with a book, an output folder holding an older PDF of it, and a copy
 // of tarnwick-cli whose core/ holds the stand-in tools.
@@ -45,7 +46,7 @@ public:
         prctl(PR_SET_CHILD_SUBREAPER, 1);
         fs::create_directories(m_app / "core");
         fs::copy_file(CLI_PATH, m_app / "tarnwick-cli");
-        for (const char *tool : {"mobi2html", "wkhtmltopdf"})
+        for (const char *tool : {"mobi2html", "wkhtmltopdf", "pdffinish"})
             fs::copy_file(fs::path(STANDIN_CORE_DIR) / tool, m_app / "core" / tool);
         fs::create_directories(Out());
         fs::create_directories(m_home.Path() / "books");
@@ -58,6 +59,9 @@ public:
     fs::path Target() const { return Out() / "novel.pdf"; }
     fs::path Pids() const { return m_home.Path() / "pids"; }
     fs::path Workspace() const { return m_home.Workspace(); }
+    fs::path OutputFile() const { return m_home.Path() / "output"; }
+    // What the last program started printed.
+    std::string Output() const { return Read(OutputFile()); }
 
     // Starts the program with the environment's additions; its pid.
     pid_t Start(const std::vector<std::string> &arguments, const std::vector<std::string> &env)
@@ -75,10 +79,11 @@ public:
         for (std::string &each : environment)
             envp.push_back(each.data());
         envp.push_back(nullptr);
-        // Its output would only clutter the test's.
+        // Its output goes to a file of its own (Output()).
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, OutputFile().c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = -1;
         EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
@@ -136,8 +141,8 @@ void AwaitStep(StandInCli &cli, Step step, int watch)
             }
         }
     }
-    const size_t tools = step == Step::FirstTool ? 1 : 2;
-    while (ReadPids(cli.Pids()).size() < tools)
+    // The tool of the step has started.
+    while (ReadPids(cli.Pids()).size() < size_t(step) + 1)
         usleep(10000);
 }
 
@@ -158,8 +163,7 @@ TEST_P(CliStopped, LeavesNoProcessNoPartAndNothingAfterTheNextStart)
     std::vector<std::string> env = {"FAKETOOL_PIDS=" + cli.Pids().string(),
                                     "FAKETOOL_PDF_BYTES=" + std::to_string(kPdfBytes)};
     if (step != Step::TargetCopy)
-        env.push_back(std::string("FAKETOOL_HANG=") +
-                      (step == Step::FirstTool ? "mobi2html" : "wkhtmltopdf"));
+        env.push_back(std::string("FAKETOOL_HANG=") + kToolOfStep[int(step)]);
     const int watch = inotify_init1(IN_CLOEXEC);
     inotify_add_watch(watch, cli.Out().c_str(), IN_CREATE);
 
@@ -175,6 +179,15 @@ TEST_P(CliStopped, LeavesNoProcessNoPartAndNothingAfterTheNextStart)
     } else {
         // A stop signal stops the run as Ctrl-C does, and says so.
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal) << status;
+        // A copy under way is the last step and is not cut short: the book
+        // may be done before the stop is seen.
+        const std::string output = cli.Output();
+        if (step != Step::TargetCopy) {
+            EXPECT_NE(output.find("stopping: ending the step in progress"), std::string::npos);
+            EXPECT_NE(output.find("0 converted, 0 skipped, 0 failed, 1 stopped\n"),
+                      std::string::npos)
+                << output;
+        }
         EXPECT_EQ(ListFolder(cli.Workspace()), "");
         EXPECT_EQ(cli.PartFiles(), "");
     }
@@ -182,8 +195,9 @@ TEST_P(CliStopped, LeavesNoProcessNoPartAndNothingAfterTheNextStart)
     const std::string target = Read(cli.Target());
     if (target != kOldPdf) {
         EXPECT_EQ(step, Step::TargetCopy);
-        EXPECT_EQ(target.size(), kPdfBytes);
-        EXPECT_EQ(target.rfind("%PDF-fake\n", 0), 0u);
+        // The finishing stand-in's whole output: its heading, then the padded PDF.
+        EXPECT_GT(target.size(), kPdfBytes);
+        EXPECT_EQ(target.rfind("finished with: ", 0), 0u);
     }
 
     // The next start clears away what a killed run left.
@@ -198,19 +212,22 @@ std::string CaseName(const testing::TestParamInfo<Case> &info)
                          : info.param.signal == SIGTERM ? "Term"
                          : info.param.signal == SIGHUP  ? "Hup"
                                                         : "Kill";
-    const char *step = info.param.step == Step::FirstTool    ? "FirstTool"
-                       : info.param.step == Step::SecondTool ? "SecondTool"
-                                                             : "TargetCopy";
+    const char *step = info.param.step == Step::FirstTool       ? "FirstTool"
+                       : info.param.step == Step::SecondTool    ? "SecondTool"
+                       : info.param.step == Step::FinishingTool ? "FinishingTool"
+                                                                : "TargetCopy";
     return std::string(signal) + "During" + step;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EachSignalAtEachStep, CliStopped,
     testing::Values(Case{SIGINT, Step::FirstTool}, Case{SIGTERM, Step::FirstTool},
-                    Case{SIGTERM, Step::SecondTool}, Case{SIGTERM, Step::TargetCopy},
-                    Case{SIGHUP, Step::FirstTool}, Case{SIGHUP, Step::SecondTool},
+                    Case{SIGTERM, Step::SecondTool}, Case{SIGTERM, Step::FinishingTool},
+                    Case{SIGTERM, Step::TargetCopy}, Case{SIGHUP, Step::FirstTool},
+                    Case{SIGHUP, Step::SecondTool}, Case{SIGHUP, Step::FinishingTool},
                     Case{SIGHUP, Step::TargetCopy}, Case{SIGKILL, Step::FirstTool},
-                    Case{SIGKILL, Step::SecondTool}, Case{SIGKILL, Step::TargetCopy}),
+                    Case{SIGKILL, Step::SecondTool}, Case{SIGKILL, Step::FinishingTool},
+                    Case{SIGKILL, Step::TargetCopy}),
     CaseName);
 
 TEST(CliStart, LeavesALiveRunsFilesAlone)

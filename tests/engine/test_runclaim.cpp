@@ -46,6 +46,20 @@ TEST(RunClaim, NamesAreTheRunsOwnHoweverManyRunsStartAtOnce)
     EXPECT_EQ(ListFolder(home.Workspace()), "");
 }
 
+TEST(RunClaim, TakesWhateverIsNamedAfterItAlongWhenItGoes)
+{
+    TempHome home;
+    {
+        const RunClaim claim(L"tmpmobi");
+        ASSERT_TRUE(claim);
+        // What a tool cut short leaves, such as the finishing step's part file.
+        std::ofstream(fs::path(claim.Path() + L".book.pdf.part")) << "half a PDF";
+        fs::create_directories(fs::path(claim.Path()) / "images");
+        std::ofstream(home.Workspace() / "notes.txt") << "not the run's";
+    }
+    EXPECT_EQ(ListFolder(home.Workspace()), "notes.txt");
+}
+
 TEST(RunClaim, TellsARunsEntriesByTheirNames)
 {
     const std::pair<const wchar_t *, const wchar_t *> cases[] = {

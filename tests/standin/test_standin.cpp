@@ -69,6 +69,7 @@ protected:
     void TearDown() override
     {
         SetEnv("FAKETOOL_FAIL", nullptr);
+        SetEnv("FAKETOOL_REASON", nullptr);
         SetEnv("FAKETOOL_SLEEP", nullptr);
         SetEnv("FAKETOOL_PDF_BYTES", nullptr);
         GlobalOptions = nullptr;
@@ -102,22 +103,26 @@ protected:
     std::vector<int32_t> m_steps;
 };
 
-TEST_F(StandInRecipe, ConvertsThroughBothToolsWithJpegCopiesAndThePageSize)
+TEST_F(StandInRecipe, ConvertsThroughEveryToolWithJpegCopiesThePageSizeAndItsMargins)
 {
     m_options.PageWidth = 148;
     m_options.PageHeight = 210;
     EXPECT_EQ(Convert(), JobState::Finished);
     EXPECT_EQ(m_steps, (std::vector<int32_t>{25, 50, 75, 100}));
+    EXPECT_EQ(m_engine.GetJob(0).Reason, FailReason::None);
 
     const std::string pdf = Read(m_out / "novel.pdf");
     // The renderer may read the run's own folder, named as the run is.
     const std::string workspace = fs::path(WorkspaceFolder()).string();
     const std::regex options(
-        "options: --page-width 148 --page-height 210 "
-        "--disable-javascript --allow '?" +
+        "options: --page-width 148 --page-height 210 --margin-top 11 --margin-bottom 15 "
+        "--margin-left 11 --margin-right 11 --disable-javascript --allow '?" +
         std::regex_replace(workspace, std::regex(R"([\\.^$|()\[\]{}*+?])"), R"(\$&)") +
         R"([\\/]tmpmobi-?[0-9]+'?\n)");
     EXPECT_TRUE(std::regex_search(pdf, options)) << pdf;
+    // The finishing step got the renderer's PDF, mobi2html's notes and the footer's room.
+    EXPECT_TRUE(pdf.starts_with("finished with: --notes ")) << pdf;
+    EXPECT_TRUE(Contains(pdf, ".notes --margin-bottom 15\nnotes: there\n%PDF-fake\n")) << pdf;
     EXPECT_TRUE(Contains(pdf, "It was a dark and stormy night."));
     EXPECT_TRUE(Contains(pdf, "src=\"images/__pic.jpg\""));
     EXPECT_TRUE(Contains(pdf, "missing: \n")) << "the JPEG copy was there for the renderer";
@@ -142,19 +147,33 @@ TEST_F(StandInRecipe, AnotherRunsFilesNeitherGetInNorGo)
     }
 }
 
-TEST_F(StandInRecipe, AToolThatFailsFailsTheJobAndLeavesTheTargetAlone)
+TEST_F(StandInRecipe, AToolThatFailsFailsTheJobWithItsReasonAndLeavesTheTargetAlone)
 {
-    const std::pair<const char *, std::vector<int32_t>> cases[] = {
-        {"mobi2html", {25, 50, 75}},
-        {"wkhtmltopdf", {25, 50, 75}},
+    const struct
+    {
+        const char *tool;
+        const char *reason; // the tool's reason line, if any
+        FailReason expected;
+    } cases[] = {
+        {"mobi2html", "encrypted", FailReason::Encrypted},
+        {"mobi2html", "not-a-book", FailReason::NotABook},
+        {"mobi2html", "damaged", FailReason::Damaged},
+        {"mobi2html", "print-replica", FailReason::PrintReplica},
+        {"mobi2html", "something-new", FailReason::ConversionFailed},
+        {"mobi2html", nullptr, FailReason::ConversionFailed},
+        {"wkhtmltopdf", nullptr, FailReason::ConversionFailed},
+        {"pdffinish", "cannot-write", FailReason::WorkspaceNotWritable},
+        {"pdffinish", nullptr, FailReason::ConversionFailed},
     };
-    for (const auto &[tool, steps] : cases) {
-        SCOPED_TRACE(tool);
+    for (const auto &test : cases) {
+        SCOPED_TRACE(std::string(test.tool) + " " + (test.reason ? test.reason : "-"));
         std::ofstream(m_out / "novel.pdf") << "the user's own PDF";
         m_steps.clear();
-        SetEnv("FAKETOOL_FAIL", tool);
+        SetEnv("FAKETOOL_FAIL", test.tool);
+        SetEnv("FAKETOOL_REASON", test.reason);
         EXPECT_EQ(Convert(), JobState::Failed);
-        EXPECT_EQ(m_steps, steps);
+        EXPECT_EQ(m_engine.GetJob(0).Reason, test.expected);
+        EXPECT_EQ(m_steps, (std::vector<int32_t>{25, 50, 75}));
         EXPECT_EQ(Read(m_out / "novel.pdf"), "the user's own PDF");
         EXPECT_EQ(ListFolder(m_home.Workspace()), "");
     }
@@ -164,6 +183,7 @@ TEST_F(StandInRecipe, ASourceThatCannotBeCopiedFailsAfterOneStep)
 {
     fs::remove(m_book);
     EXPECT_EQ(Convert(), JobState::Failed);
+    EXPECT_EQ(m_engine.GetJob(0).Reason, FailReason::SourceUnreadable);
     EXPECT_EQ(m_steps, (std::vector<int32_t>{25}));
     std::ofstream(m_book, std::ios::binary) << "It was a dark and stormy night.";
 }
@@ -172,32 +192,33 @@ TEST_F(StandInRecipe, ATargetThatCannotBeWrittenFailsTheJob)
 {
     m_engine.TargetFolder = Wide(m_home.Path() / "no such folder");
     EXPECT_EQ(Convert(), JobState::Failed);
+    EXPECT_EQ(m_engine.GetJob(0).Reason, FailReason::TargetNotWritable);
     EXPECT_EQ(m_steps, (std::vector<int32_t>{25, 50, 75}));
 }
-
-std::string g_debug;
 
 TEST_F(StandInRecipe, AnOldTargetStaysWholeWhenTheNewOneCannotBeWritten)
 {
     const fs::path target = m_out / "novel.pdf";
-    const auto readOnly = [&](bool on) {
-        fs::permissions(target, fs::perms::owner_write,
-                        on ? fs::perm_options::remove : fs::perm_options::add);
-    };
     struct Case
     {
         const char *name;
         std::function<void(bool)> limit; // on before the run, off after it
-        const char *reason;
+        FailReason reason;
+        const char *detail; // the system's words, as far as they are the same everywhere
     };
     std::vector<Case> cases;
 #ifndef _WIN32
     // The superuser writes over any file: for it nothing is read-only.
     if (geteuid() != 0)
 #endif
-        cases.push_back({"read-only target", readOnly, "cannot replace"});
+        cases.push_back({"read-only target",
+                         [&](bool on) {
+                             fs::permissions(target, fs::perms::owner_write,
+                                             on ? fs::perm_options::remove : fs::perm_options::add);
+                         },
+                         FailReason::TargetNotWritable, ""});
 #ifndef _WIN32
-        // A disk that fills up: the engine may write no file larger than this.
+    // A disk that fills up: the engine may write no file larger than this.
     cases.push_back({"full disk",
                      [](bool on) {
                          rlimit size{};
@@ -205,18 +226,14 @@ TEST_F(StandInRecipe, AnOldTargetStaysWholeWhenTheNewOneCannotBeWritten)
                          size.rlim_cur = on ? 256 * 1024 : size.rlim_max;
                          setrlimit(RLIMIT_FSIZE, &size);
                      },
-                     "File too large"});
-#endif
-#ifndef _WIN32
+                     FailReason::TargetDiskFull, "File too large"});
     // Beyond the limit a write fails, rather than the program.
     signal(SIGXFSZ, SIG_IGN);
 #endif
     SetEnv("FAKETOOL_PDF_BYTES", "1048576");
-    platform::SetDebugSink([](std::string_view text) { g_debug += text; });
     for (const Case &each : cases) {
         SCOPED_TRACE(each.name);
         std::ofstream(target, std::ios::binary) << "%PDF-1.4 the user's own";
-        g_debug.clear();
         each.limit(true);
         const JobState state = Convert();
         each.limit(false);
@@ -224,12 +241,14 @@ TEST_F(StandInRecipe, AnOldTargetStaysWholeWhenTheNewOneCannotBeWritten)
         EXPECT_TRUE(Read(target) == "%PDF-1.4 the user's own") << fs::file_size(target);
         EXPECT_EQ(ListFolder(m_out), "novel.pdf");
         // Why, for whoever tells the user.
-        EXPECT_NE(g_debug.find("Conversion failed: "), std::string::npos) << g_debug;
-        EXPECT_NE(g_debug.find(each.reason), std::string::npos) << g_debug;
+        const JobItem job = m_engine.GetJob(0);
+        EXPECT_EQ(job.Reason, each.reason);
+        EXPECT_FALSE(job.ReasonDetail.empty());
+        EXPECT_NE(job.ReasonDetail.find(Wide(each.detail)), std::wstring::npos);
     }
     // Without the limits the same conversion goes through.
     EXPECT_EQ(Convert(), JobState::Finished);
-    EXPECT_EQ(fs::file_size(target), 1048576u);
+    EXPECT_GE(fs::file_size(target), 1048576u);
     EXPECT_EQ(ListFolder(m_out), "novel.pdf");
 }
 
@@ -245,6 +264,7 @@ TEST_F(StandInRecipe, AStopEndsTheToolAtOnceAndTheJobStoppedWithoutTheSecond)
         m_engine.RequestStop();
     });
     EXPECT_EQ(Convert(), JobState::Stopped);
+    EXPECT_EQ(m_engine.GetJob(0).Reason, FailReason::None) << "a stop is no failure";
     stopper.join();
     EXPECT_EQ(m_steps, (std::vector<int32_t>{25, 50}));
     EXPECT_FALSE(fs::exists(m_out / "novel.pdf"));
