@@ -58,6 +58,7 @@ TEST(RunClaim, TakesWhateverIsNamedAfterItAlongWhenItGoes)
         std::ofstream(home.Workspace() / "notes.txt") << "not the run's";
     }
     EXPECT_EQ(ListFolder(home.Workspace()), "notes.txt");
+    fs::remove(home.Workspace() / "notes.txt");
 }
 
 TEST(RunClaim, TellsARunsEntriesByTheirNames)
