@@ -29,6 +29,19 @@ void MessageRecorder::Install(CQuilloraDlg &dialog)
     };
 }
 
+EventWatch::EventWatch(QObject *target, QEvent::Type type, std::function<void()> onEvent)
+    : QObject(target), m_type(type), m_onEvent(std::move(onEvent))
+{
+    target->installEventFilter(this);
+}
+
+bool EventWatch::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() == m_type)
+        m_onEvent();
+    return false;
+}
+
 QString Book(const QString &name)
 {
     return QStringLiteral(TEST_DATA_DIR "/") + name;

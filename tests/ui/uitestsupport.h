@@ -34,6 +34,20 @@ struct MessageRecorder
     void Install(CQuilloraDlg &dialog);
 };
 
+// Calls back on every event of one type that reaches the target.
+class EventWatch : public QObject
+{
+public:
+    EventWatch(QObject *target, QEvent::Type type, std::function<void()> onEvent);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_onEvent;
+};
+
 template <typename T> T *Child(const CQuilloraDlg &dialog, const char *name)
 {
     return dialog.findChild<T *>(QLatin1String(name));
