@@ -28,8 +28,10 @@ wait_for() { # seconds, command...
     done
 }
 
+# A runtime folder of its own: no other Tarnwick of this user takes the start.
+mkdir -m 700 "$home/run"
 HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
-    QT_QPA_PLATFORM=xcb "$program" &
+    XDG_RUNTIME_DIR=$home/run QT_QPA_PLATFORM=xcb "$program" &
 pid=$!
 
 wait_for 20 xdotool search --onlyvisible --name '^Tarnwick$' >/dev/null || fail "no window titled Tarnwick"
