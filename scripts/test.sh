@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite, from scratch: installs what it needs, then builds and
-# runs the tests plainly, under AddressSanitizer with UndefinedBehaviorSanitizer,
+# runs the tests plainly, the Debian package through its installation and
+# removal, the tests under AddressSanitizer with UndefinedBehaviorSanitizer,
 # the threading tests under ThreadSanitizer, and the engine's Windows build
 # under Wine.
 set -euo pipefail
@@ -8,7 +9,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
 
-scripts/install-deps.sh --windows
+scripts/install-deps.sh --windows --package
 
 export QT_QPA_PLATFORM=offscreen
 
@@ -28,6 +29,9 @@ build() { # dir, cmake options...
 leg "plain build"
 build build/test-plain -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir build/test-plain -j "$jobs" --output-on-failure --timeout 300
+
+leg "Debian package: built, installed, run and removed"
+scripts/test-package.sh build/test-package
 
 leg "AddressSanitizer + UndefinedBehaviorSanitizer"
 build build/test-asan -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=address,undefined
