@@ -44,7 +44,8 @@ public:
     bool IsWorkerHeld() const { return Engine.IsWorkerHeld(); }
 
     // Adds books as Add File(s) and Add Folder do: a folder stands for its
-    // books, other files are passed over. For a drop and the command line.
+    // books, other files are passed over. For a drop and the command line;
+    // during a run they wait for its end.
     void AddSourcePaths(const QStringList &paths);
 
     int32_t RunControlsShown = 0;
@@ -164,6 +165,7 @@ private:
     QSet<QString> m_listed;
     bool m_runActive = false;
     bool m_stopAsked = false; // the stop question is open
+    QStringList m_pendingPaths; // handed over during a run
     bool m_closePending = false;
     bool m_ended = false;
 

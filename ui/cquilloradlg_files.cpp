@@ -85,8 +85,12 @@ QStringList CQuilloraDlg::BooksInFolder(const QString &folder)
 
 void CQuilloraDlg::AddSourcePaths(const QStringList &paths)
 {
-    if (m_runActive || paths.isEmpty())
+    if (paths.isEmpty())
         return;
+    if (m_runActive) {
+        m_pendingPaths += paths;
+        return;
+    }
     bool anyBook = false;
     for (const QString &path : paths) {
         const QFileInfo info(path);

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -282,6 +283,10 @@ void CQuilloraDlg::ShowRunState(JobState state)
     m_runActive = false;
     if (m_closePending)
         QMetaObject::invokeMethod(this, &CQuilloraDlg::EndDialog, Qt::QueuedConnection);
+    else if (!m_pendingPaths.isEmpty())
+        QMetaObject::invokeMethod(
+            this, [this] { AddSourcePaths(std::exchange(m_pendingPaths, {})); },
+            Qt::QueuedConnection);
 }
 
 void CQuilloraDlg::SetRowStatus(int32_t index, const QString &text)

@@ -119,18 +119,25 @@ private slots:
         Child<QLineEdit>(window.dialog, ControlName::OutputFolder)->setText(dir);
         QCOMPARE(Drop(window, window.Part(ControlName::FileList), {book}), Qt::CopyAction);
 
+        // A drop is refused; books handed over by a later start wait.
         Qt::DropAction duringRun = Qt::CopyAction;
+        QStringList listedDuringRun;
         QObject::connect(window.List()->model(), &QAbstractItemModel::dataChanged, &window.dialog,
                          [&](const QModelIndex &index) {
-                             if (index.column() == 3 && index.data() == "Converting...")
-                                 duringRun =
-                                     Drop(window, window.Part(ControlName::FileList), {later});
+                             if (index.column() != 3 || index.data() != "Converting...")
+                                 return;
+                             duringRun = Drop(window, window.Part(ControlName::FileList), {later});
+                             window.dialog.AddSourcePaths({later});
+                             listedDuringRun = ColumnTexts(window.dialog, 0);
                          });
         QTest::mouseClick(Child<QPushButton>(window.dialog, ControlName::ConvertAll),
                           Qt::LeftButton);
         QVERIFY(WaitForRunEnd(window.dialog));
         QCOMPARE(duringRun, Qt::IgnoreAction);
-        QCOMPARE(ColumnTexts(window.dialog, 0), QStringList({"book.azw"}));
+        QCOMPARE(listedDuringRun, QStringList({"book.azw"}));
+        QVERIFY(QTest::qWaitFor([&] { return window.List()->GetItemCount() == 2; }));
+        QCOMPARE(ColumnTexts(window.dialog, 0), QStringList({"book.azw", "later.azw"}));
+        QCOMPARE(ColumnTexts(window.dialog, 3), QStringList({"Finished", ""}));
         QVERIFY(window.messages.Texts.isEmpty());
     }
 };
