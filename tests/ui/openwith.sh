@@ -3,14 +3,12 @@
 # folder named on the command line are listed at start, a second start hands
 # its book to the window already open and ends, and a socket left behind by a
 # program that was killed does not keep the next one from starting.
-# Usage: openwith.sh PROGRAM BOOK   (needs xvfb-run and xdotool)
+# Usage: openwith.sh PROGRAM BOOK   (needs Xvfb and xdotool)
 set -eu
-for tool in xvfb-run xdotool; do
-    command -v "$tool" >/dev/null || { echo "openwith: $tool is missing (apt-get install xvfb xdotool)" >&2; exit 1; }
-done
+test=openwith
+. "$(dirname "$0")/xdisplay.sh"
 program=$1
 book=$2
-[ -n "${OPENWITH_INNER:-}" ] || exec env OPENWITH_INNER=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 
 home=$(mktemp -d)
 pids=
@@ -23,15 +21,6 @@ cp "$book" "$home/books/shelf/THIRD.AZW"
 cp "$book" "$home/elsewhere/later.azw"
 echo "not a book" >"$home/books/notes.txt"
 
-fail() { echo "openwith: $*" >&2; exit 1; }
-wait_for() { # seconds, command...
-    limit=$1; shift
-    i=0
-    until "$@"; do
-        i=$((i + 1)); [ "$i" -le $((limit * 5)) ] || return 1
-        sleep 0.2
-    done
-}
 windows() { xdotool search --onlyvisible --name '^Tarnwick$' 2>/dev/null | wc -l; }
 one_window() { [ "$(windows)" -eq 1 ]; }
 # Runs the program in the private home, in the background; its pid in $pid.
