@@ -30,7 +30,15 @@ QStringList SourceArguments()
 
 } // namespace
 
-CQuilloraApp::CQuilloraApp(int &argc, char **argv) : QApplication(argc, argv)
+int &CQuilloraApp::BeforeStart(int &argc)
+{
+    // The web engine, loaded later with the advertisement page, draws through
+    // contexts shared with the application's: it must be said before start.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return argc;
+}
+
+CQuilloraApp::CQuilloraApp(int &argc, char **argv) : QApplication(BeforeStart(argc), argv)
 {
     setOrganizationName(QStringLiteral("Brimlow"));
     // Ties the window to its menu entry and icon.

@@ -13,4 +13,7 @@ public:
 
     // Runs the main window until it has closed; the process then ends.
     int InitInstance();
+
+private:
+    static int &BeforeStart(int &argc);
 };

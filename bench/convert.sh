@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# tarnwick-cli against the floor (mobi2html and wkhtmltopdf run directly on
-# the same book) and, when it is installed, calibre's ebook-convert to PDF.
-# Prints the median wall time of each and the ratios.
+# tarnwick-cli against the floor (mobi2html and wkhtmltopdf run by hand on the
+# same book, with the same page options) and, when it is installed, calibre's
+# ebook-convert to PDF. Prints the median wall time of each with the ratios,
+# then each output's page count and most common word height (pdftotext -bbox,
+# points; reading size is 12 to 14.5 on A4), then what the finishing step
+# (pdffinish) costs of our time.
 #   bench/convert.sh [build dir] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,6 +14,10 @@ bin=$build/bin
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME=$work/data
+books=(tests/data/sample.azw tests/data/linked.azw tests/data/large.azw)
+# The renderer's options as the recipe gives them for A4.
+page=(--page-width 210 --page-height 297 --margin-top 15 --margin-bottom 19 --margin-left 15
+    --margin-right 15 --disable-javascript)
 
 median() { # command...; prints the median of $runs runs in milliseconds
     local times=()
@@ -29,12 +36,16 @@ floor() { # book
     "$bin/core/mobi2html" "$1" "$work/floor"
     local html
     html=$(ls "$work"/floor/*.html)
-    wkhtmltopdf --quiet --page-width 210 --page-height 297 --disable-javascript \
-        --allow "$work/floor" "$html" "$work/floor.pdf"
+    wkhtmltopdf --quiet "${page[@]}" --allow "$work/floor" "$html" "$work/floor.pdf"
 }
 
 cli() { # book
     "$bin/tarnwick-cli" --overwrite -o "$work" "$1"
+}
+
+finish() { # book: the finishing step alone, on the floor's PDF
+    "$bin/core/pdffinish" --notes "$(ls "$work"/floor/*.notes)" --margin-bottom 19 \
+        "$work/floor.pdf" "$work/finished.pdf"
 }
 
 calibre() { # book
@@ -42,21 +53,56 @@ calibre() { # book
 }
 # calibre renders through Chromium, which refuses to run as root sandboxed.
 [[ $(id -u) -ne 0 ]] || export QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox
+have_calibre=0
+command -v ebook-convert >/dev/null && have_calibre=1
 
-printf '%-14s %12s %12s %12s %10s %12s\n' book tarnwick-cli floor calibre cli/floor cli/calibre
-for book in tests/data/sample.azw tests/data/large.azw; do
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
+
+pages() { pdfinfo "$1" 2>/dev/null | awk '/^Pages:/ { print $2 }'; }
+
+word_height() { # the most common word-box height of a PDF, to a tenth of a point
+    pdftotext -bbox "$1" - 2>/dev/null |
+        sed -n 's/.*yMin="\([0-9.]*\)".*yMax="\([0-9.]*\)".*/\1 \2/p' |
+        awk '{ printf "%.1f\n", $2 - $1 }' | sort | uniq -c | sort -rn | awk 'NR == 1 { print $2 }'
+}
+
+declare -A outputs
+printf '%-16s %12s %12s %12s %10s %12s\n' book tarnwick-cli floor calibre cli/floor cli/calibre
+for book in "${books[@]}"; do
     [[ -f $book ]] || continue
+    name=$(basename "$book" .azw)
     t_cli=$(median cli "$book")
+    cp "$work/$name.pdf" "$work/$name.ours.pdf"
     t_floor=$(median floor "$book")
-    if command -v ebook-convert >/dev/null; then
+    t_calibre=- vs_calibre=-
+    if ((have_calibre)); then
         t_calibre=$(median calibre "$book")
         [[ -s $work/calibre.pdf ]] || { echo "ebook-convert made no PDF of $book" >&2; exit 1; }
-        rm -f "$work/calibre.pdf"
-        vs_calibre=$(awk -v a="$t_cli" -v b="$t_calibre" 'BEGIN { printf "%.2f", a / b }')
-    else
-        t_calibre=- vs_calibre=-
+        mv "$work/calibre.pdf" "$work/$name.calibre.pdf"
+        vs_calibre=$(ratio "$t_cli" "$t_calibre")
     fi
-    printf '%-14s %10s ms %9s ms %9s ms %10s %12s\n' "$(basename "$book")" "$t_cli" "$t_floor" \
-        "$t_calibre" "$(awk -v a="$t_cli" -v b="$t_floor" 'BEGIN { printf "%.2f", a / b }')" \
-        "$vs_calibre"
+    printf '%-16s %10s ms %9s ms %9s ms %10s %12s\n' "$name" "$t_cli" "$t_floor" "$t_calibre" \
+        "$(ratio "$t_cli" "$t_floor")" "$vs_calibre"
+    outputs[$name]="$t_cli"
 done
+
+echo
+printf '%-16s %18s %18s %18s\n' book "ours pages/height" "floor pages/height" "calibre pages/height"
+for book in "${books[@]}"; do
+    [[ -f $book ]] || continue
+    name=$(basename "$book" .azw)
+    floor "$book" >/dev/null 2>&1
+    calibre_figures=-
+    if [[ -f $work/$name.calibre.pdf ]]; then
+        calibre_figures="$(pages "$work/$name.calibre.pdf") / $(word_height "$work/$name.calibre.pdf")"
+    fi
+    printf '%-16s %18s %18s %18s\n' "$name" \
+        "$(pages "$work/$name.ours.pdf") / $(word_height "$work/$name.ours.pdf")" \
+        "$(pages "$work/floor.pdf") / $(word_height "$work/floor.pdf")" "$calibre_figures"
+    if [[ $name == large ]]; then
+        t_finish=$(median finish "$book")
+        finish_line="pdffinish on the large book: $t_finish ms, $(awk -v a="$t_finish" \
+            -v b="${outputs[large]}" 'BEGIN { printf "%.1f", 100 * a / b }') % of tarnwick-cli's time"
+    fi
+done
+[[ -z ${finish_line:-} ]] || { echo; echo "$finish_line"; }

@@ -12,10 +12,12 @@ const char *const kCliUsage =
     "      --page-height MM   page height in millimetres (default 297)\n"
     "      --overwrite        replace existing PDFs (default: skip those books)\n"
     "  -v, --verbose          show the tools' own output\n"
+    "      --version          show the version\n"
     "  -h, --help             show this help\n"
     "\n"
-    "Exit status: 0 when every book was converted, 1 otherwise, 2 for a bad command line.\n"
-    "Ctrl-C stops the run after the step in progress.\n";
+    "Page sizes run from 50 to 1000 mm. A book whose PDF exists is skipped, not failed.\n"
+    "Exit status: 0 when no book failed, 1 when one failed or the run was stopped, 2 for a\n"
+    "bad command line. Ctrl-C stops the run after the step in progress.\n";
 
 namespace {
 
@@ -23,7 +25,8 @@ bool ParseMillimetres(const std::string &text, int32_t &value)
 {
     int32_t parsed = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (error != std::errc() || end != text.data() + text.size() || parsed <= 0 || parsed > 5000)
+    if (error != std::errc() || end != text.data() + text.size() || parsed < kSmallestPage ||
+        parsed > kLargestPage)
         return false;
     value = parsed;
     return true;
@@ -64,6 +67,8 @@ bool ParseCliArguments(const std::vector<std::string> &args, CliArguments &out, 
             optionsEnded = true;
         } else if (name == "-h" || name == "--help") {
             out.help = true;
+        } else if (name == "--version") {
+            out.version = true;
         } else if (name == "-v" || name == "--verbose") {
             out.verbose = true;
         } else if (name == "--overwrite") {
@@ -83,7 +88,8 @@ bool ParseCliArguments(const std::vector<std::string> &args, CliArguments &out, 
                 return false;
             int32_t &field = name == "--page-width" ? out.pageWidth : out.pageHeight;
             if (!ParseMillimetres(value, field)) {
-                error = name + " wants whole millimetres from 1 to 5000, not '" + value + "'";
+                error = name + " wants whole millimetres from " + std::to_string(kSmallestPage) +
+                        " to " + std::to_string(kLargestPage) + ", not '" + value + "'";
                 return false;
             }
         } else {
@@ -96,7 +102,7 @@ bool ParseCliArguments(const std::vector<std::string> &args, CliArguments &out, 
             return false;
         }
     }
-    if (out.help)
+    if (out.help || out.version)
         return true;
     if (!out.outputFolder.empty() && out.besideSource) {
         error = "choose either --output or --beside-source, not both";

@@ -15,7 +15,12 @@ struct CliArguments
     bool overwrite = false;
     bool verbose = false;
     bool help = false;
+    bool version = false;
 };
+
+// The page sizes the command line takes, in millimetres.
+inline constexpr int32_t kSmallestPage = 50;
+inline constexpr int32_t kLargestPage = 1000;
 
 // Fills `out` from argv; on a bad command line returns false with a message
 // for the user in `error`.

@@ -62,13 +62,15 @@ void CliConsole::TargetSkipped(int32_t index, const std::string &target)
 {
     std::lock_guard guard(m_mutex);
     m_skipped[size_t(index)] = true;
+    ++m_skippedCount;
     ClearBar();
     std::printf("skipped: %s: %s already exists (use --overwrite to replace it)\n",
                 m_books[size_t(index)].c_str(), target.c_str());
     DrawBar();
 }
 
-void CliConsole::JobEnded(int32_t index, JobState state, const std::string &target)
+void CliConsole::JobEnded(int32_t index, JobState state, const std::string &target,
+                          const std::string &reason)
 {
     std::lock_guard guard(m_mutex);
     const std::string &book = m_books[size_t(index)];
@@ -79,12 +81,15 @@ void CliConsole::JobEnded(int32_t index, JobState state, const std::string &targ
         std::printf("converted: %s -> %s\n", book.c_str(), target.c_str());
         break;
     case JobState::Failed:
-        std::printf("failed: %s\n", book.c_str());
+        ++m_failed;
+        std::printf("failed: %s: %s\n", book.c_str(), reason.c_str());
         break;
     case JobState::Stopped:
         // A refused overwrite was reported when it happened.
-        if (!m_skipped[size_t(index)])
+        if (!m_skipped[size_t(index)]) {
+            ++m_stopped;
             std::printf("stopped: %s\n", book.c_str());
+        }
         break;
     default:
         break;

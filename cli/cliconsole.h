@@ -17,11 +17,16 @@ public:
     void JobStarted(int32_t index);
     void Progress(int32_t percent);
     void TargetSkipped(int32_t index, const std::string &target);
-    void JobEnded(int32_t index, JobState state, const std::string &target);
+    // `reason` says why a failed book failed.
+    void JobEnded(int32_t index, JobState state, const std::string &target,
+                  const std::string &reason);
     void Note(const std::string &line); // a line of its own, above the bar
     void Finish();
 
     int Converted() const { return m_converted; }
+    int Skipped() const { return m_skippedCount; }
+    int Failed() const { return m_failed; }
+    int Stopped() const { return m_stopped; }
 
 private:
     void DrawBar();
@@ -34,5 +39,8 @@ private:
     int32_t m_percent = 0;
     bool m_barShown = false;
     int m_converted = 0;
+    int m_skippedCount = 0;
+    int m_failed = 0;
+    int m_stopped = 0;
     std::vector<bool> m_skipped;
 };

@@ -119,11 +119,17 @@ private:
                 // The next book starts where this one ended, whatever its outcome.
                 m_engine.ProgressBase = m_engine.ProgressBase + m_engine.JobShare;
                 m_console.Progress(m_engine.ProgressBase);
-                m_console.JobEnded(index, state, target());
+                m_console.JobEnded(index, state, target(), ReasonOf(index));
             }
             return 0;
         }
         return 0;
+    }
+
+    std::string ReasonOf(int32_t index) const
+    {
+        const JobItem job = m_engine.GetJob(index);
+        return ToUtf8(FailReasonLine(job.Reason, job.ReasonDetail));
     }
 
     AzwPdfEng &m_engine;
@@ -148,6 +154,10 @@ int main(int argc, char **argv)
     }
     if (args.help) {
         std::fputs(kCliUsage, stdout);
+        return 0;
+    }
+    if (args.version) {
+        std::printf("tarnwick-cli %s\n", TARNWICK_VERSION);
         return 0;
     }
 
@@ -207,7 +217,12 @@ int main(int argc, char **argv)
         CliRun(engine, console, args.overwrite).Run();
     GlobalOptions = nullptr;
 
-    const int total = int(queued.size()) + refused;
-    std::printf("%d of %d book%s converted\n", console.Converted(), total, total == 1 ? "" : "s");
-    return console.Converted() == total && total > 0 ? 0 : 1;
+    const int failed = console.Failed() + refused;
+    std::printf("%d converted, %d skipped, %d failed", console.Converted(), console.Skipped(),
+                failed);
+    if (console.Stopped() > 0)
+        std::printf(", %d stopped", console.Stopped());
+    std::printf("\n");
+    const bool nothing = queued.empty() && refused == 0;
+    return failed == 0 && console.Stopped() == 0 && !nothing ? 0 : 1;
 }

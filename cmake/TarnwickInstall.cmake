@@ -1,6 +1,7 @@
 # The programs find their tools in core/ beside themselves, so the build tree
 # and an installation share one layout: <dir>/Tarnwick, <dir>/tarnwick-cli,
-# <dir>/core/mobi2html and <dir>/core/wkhtmltopdf, a link to the system's.
+# <dir>/core/mobi2html, <dir>/core/pdffinish and <dir>/core/wkhtmltopdf, a link
+# to the system's.
 # Installed, <dir> is lib/tarnwick with links to the programs in bin.
 
 include(GNUInstallDirs)
@@ -20,9 +21,13 @@ foreach(program Tarnwick tarnwick-cli)
                  \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program} SYMBOLIC)")
     endif()
 endforeach()
-if(TARGET mobi2html)
-    install(TARGETS mobi2html RUNTIME DESTINATION ${TARNWICK_INSTALL_DIR}/core)
+# The advertisement panel's web view, loaded from beside the program.
+if(TARGET tarnwick_webview)
+    install(TARGETS tarnwick_webview LIBRARY DESTINATION ${TARNWICK_INSTALL_DIR})
 endif()
+foreach(tool mobi2html pdffinish)
+    install(TARGETS ${tool} RUNTIME DESTINATION ${TARNWICK_INSTALL_DIR}/core)
+endforeach()
 # Into the prefix that holds the system's wkhtmltopdf (/usr for the package,
 # also while the package is staged), the link is relative, as links within
 # one folder tree should be; anywhere else it names the tool by its full path.

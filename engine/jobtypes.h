@@ -1,5 +1,7 @@
 #pragma once
 
+#include "failreason.h"
+
 #include <cstdint>
 #include <string>
 
@@ -31,4 +33,7 @@ struct JobItem
     std::wstring SourcePath;
     std::wstring TargetPath;
     JobState State = JobState::None;
+    // Set with a Failed state: why, and what it is about (such as the missing tool's path).
+    FailReason Reason = FailReason::None;
+    std::wstring ReasonDetail;
 };

@@ -5,15 +5,52 @@
 #include "pathrules.h"
 #include "platform.h"
 
+#include <algorithm>
+
 namespace {
 
-std::wstring ToolName(std::wstring_view name) { return std::wstring(name) + std::wstring(platform::kExeSuffix); }
+// Longer lines are no reason lines; they are not kept whole.
+constexpr size_t kLongestReasonLine = 200;
+// Room below the text for the page number that pdffinish prints.
+constexpr int32_t kFooterRoom = 4;
+
+std::wstring ToolName(std::wstring_view name)
+{
+    return std::wstring(name) + std::wstring(platform::kExeSuffix);
+}
 
 } // namespace
 
-MobiPdfCore::~MobiPdfCore() { StopAndWait(); }
+MobiPdfCore::~MobiPdfCore()
+{
+    StopAndWait();
+}
 
-void MobiPdfCore::OnToolOutput(const char *) {}
+void MobiPdfCore::OnToolOutput(const char *text)
+{
+    for (const char *c = text; *c; ++c) {
+        if (*c == '\n')
+            TakeOutputLine();
+        else if (m_outputLine.size() < kLongestReasonLine)
+            m_outputLine += *c;
+    }
+}
+
+void MobiPdfCore::TakeOutputLine()
+{
+    if (const FailReason reason = FailReasonFromToolLine(m_outputLine); reason != FailReason::None)
+        m_toolReason = reason;
+    m_outputLine.clear();
+}
+
+bool MobiPdfCore::RunRecipeTool(const std::wstring &command)
+{
+    m_toolReason = FailReason::None;
+    m_outputLine.clear();
+    const bool ran = RunTool(command);
+    TakeOutputLine(); // a last line without its line end
+    return ran;
+}
 
 std::wstring MobiPdfCore::BuildCommandLine(const std::wstring &toolPath,
                                            const std::wstring &options,
@@ -24,12 +61,25 @@ std::wstring MobiPdfCore::BuildCommandLine(const std::wstring &toolPath,
            platform::QuoteArgument(inputPath) + L" " + platform::QuoteArgument(outputPath);
 }
 
-std::wstring MobiPdfCore::PageOptions(int32_t width, int32_t height,
-                                      const std::wstring &htmlFolder)
+int32_t MobiPdfCore::PageMargin(int32_t width, int32_t height)
 {
-    // No scripts, and nothing read from disk but the book's own folder.
+    return std::clamp((std::min(width, height) + 7) / 14, 5, 15);
+}
+
+int32_t MobiPdfCore::BottomMargin(int32_t width, int32_t height)
+{
+    return PageMargin(width, height) + kFooterRoom;
+}
+
+std::wstring MobiPdfCore::PageOptions(int32_t width, int32_t height, const std::wstring &htmlFolder)
+{
+    const std::wstring margin = std::to_wstring(PageMargin(width, height));
+    // No scripts, and nothing read from disk but the book's own folder. The renderer takes
+    // its margins only when all four are given.
     return L"--page-width " + std::to_wstring(width) + L" --page-height " +
-           std::to_wstring(height) + L" --disable-javascript --allow " +
+           std::to_wstring(height) + L" --margin-top " + margin + L" --margin-bottom " +
+           std::to_wstring(BottomMargin(width, height)) + L" --margin-left " + margin +
+           L" --margin-right " + margin + L" --disable-javascript --allow " +
            platform::QuoteArgument(htmlFolder);
 }
 
@@ -68,43 +118,77 @@ bool MobiPdfCore::ConvertFile(const std::wstring &sourcePath, const std::wstring
         derived(FolderOfPath(bookCopy) + platform::kSeparator + L"html");
     const std::wstring htmlFile =
         derived(htmlFolder + platform::kSeparator + NameOfPath(base) + L".html");
+    // What mobi2html tells pdffinish about the book; it goes with the HTML folder.
+    const std::wstring notesFile =
+        derived(htmlFolder + platform::kSeparator + NameOfPath(base) + L".notes");
     const std::wstring pdfFile = derived(base + L".pdf");
+    const std::wstring bookPdf = derived(base + L".book.pdf");
 
     const auto converting = [this] { return RunState == JobState::Converting; };
+    // A failure while converting has its reason; one during a stop is no failure.
+    const auto fail = [&](FailReason reason, const std::wstring &detail = {}) {
+        if (converting())
+            SetJobReason(CurrentJob, reason, detail);
+        return false;
+    };
+    // A tool that is not there, or cannot be started, is a missing tool.
+    const auto runTool = [&](const std::wstring &tool, const std::wstring &options,
+                             const std::wstring &input, const std::wstring &output) {
+        if (tool.empty() || !platform::CanOpenForReading(tool))
+            return fail(FailReason::ToolMissing, tool);
+        if (!converting())
+            return false;
+        if (!RunRecipeTool(BuildCommandLine(tool, options, input, output)))
+            return fail(FailReason::ToolMissing, tool);
+        return converting();
+    };
+    const auto toolFailure = [this] {
+        return m_toolReason != FailReason::None ? m_toolReason : FailReason::ConversionFailed;
+    };
+
     const auto convert = [&]() -> bool {
         ProgressStep(true);
-        const int32_t width = GlobalOptions ? GlobalOptions->PageWidth : COptions::kDefaultPageWidth;
+        const int32_t width =
+            GlobalOptions ? GlobalOptions->PageWidth : COptions::kDefaultPageWidth;
         const int32_t height =
             GlobalOptions ? GlobalOptions->PageHeight : COptions::kDefaultPageHeight;
         const std::wstring pageOptions = PageOptions(width, height, htmlFolder);
 
-        if (!platform::PathFits(htmlFile) || !platform::PathFits(pdfFile) ||
-            !platform::CopyFileReplacing(sourcePath, bookCopy))
-            return false;
+        if (!platform::PathFits(htmlFile) || !platform::PathFits(bookPdf))
+            return fail(FailReason::WorkspaceNotWritable);
+        if (!platform::CopyFileReplacing(sourcePath, bookCopy))
+            return fail(platform::CanOpenForReading(sourcePath) ? FailReason::WorkspaceNotWritable
+                                                                : FailReason::SourceUnreadable);
         ProgressStep(false);
 
         // The folder has the same name for every book: nothing of an earlier,
         // interrupted conversion may find its way into this one.
         RemoveFolderTree(htmlFolder);
-        if (!PathExists(bookCopy) || mobi2html.empty())
-            return false;
-        if (!converting() || !RunTool(BuildCommandLine(mobi2html, L"", bookCopy, htmlFolder)) ||
-            !converting())
+        if (!PathExists(bookCopy))
+            return fail(FailReason::WorkspaceNotWritable);
+        if (!runTool(mobi2html, L"", bookCopy, htmlFolder))
             return false;
         ProgressStep(false);
 
-        const std::wstring wkhtmltopdf = GetToolPath(ToolName(L"wkhtmltopdf"));
-        if (!PathExists(htmlFile) || wkhtmltopdf.empty())
-            return false;
+        if (!PathExists(htmlFile))
+            return fail(toolFailure());
         const std::wstring fixedHtml = FixupHtmlImages(htmlFile);
         if (!PathExists(fixedHtml))
+            return fail(FailReason::WorkspaceNotWritable);
+        if (!runTool(GetToolPath(ToolName(L"wkhtmltopdf")), pageOptions, fixedHtml, pdfFile))
             return false;
-        if (!converting() ||
-            !RunTool(BuildCommandLine(wkhtmltopdf, pageOptions, fixedHtml, pdfFile)) ||
-            !converting())
+        if (!PathExists(pdfFile))
+            return fail(FailReason::ConversionFailed);
+
+        const std::wstring finishOptions = L"--notes " + platform::QuoteArgument(notesFile) +
+                                           L" --margin-bottom " +
+                                           std::to_wstring(BottomMargin(width, height));
+        if (!runTool(GetToolPath(ToolName(L"pdffinish")), finishOptions, pdfFile, bookPdf))
             return false;
-        if (!PathExists(pdfFile) || !platform::CopyFileReplacing(pdfFile, targetPath))
-            return false;
+        if (!PathExists(bookPdf))
+            return fail(toolFailure());
+        if (!platform::CopyFileReplacing(bookPdf, targetPath))
+            return fail(FailReason::TargetNotWritable);
         ProgressStep(false);
         return true;
     };
@@ -115,6 +199,7 @@ bool MobiPdfCore::ConvertFile(const std::wstring &sourcePath, const std::wstring
         platform::RemoveFile(bookCopy);
         RemoveFolderTree(htmlFolder);
         platform::RemoveFile(pdfFile);
+        platform::RemoveFile(bookPdf);
     }
     return converted;
 }

@@ -4,23 +4,29 @@
 
 #include <string>
 
-// The conversion of books of the MOBI family: copy the book into the
-// workspace, mobi2html to HTML with pictures, GIFs to JPEG copies, wkhtmltopdf
-// to a PDF of the configured page size, copy the PDF to the target.
+// The conversion of books of the MOBI family: copy the book into the workspace, mobi2html to
+// HTML with pictures, GIFs to JPEG copies, wkhtmltopdf to a PDF of the configured page size,
+// pdffinish to the book's PDF (links, outline, metadata, cover, page numbers), copy that PDF
+// to the target.
 class MobiPdfCore : public QuilloraEng
 {
 public:
     ~MobiPdfCore() override;
 
     bool ConvertFile(const std::wstring &sourcePath, const std::wstring &targetPath) override;
+    // Listens for the line in which a tool of ours names why it failed.
     void OnToolOutput(const char *text) override;
 
     static std::wstring BuildCommandLine(const std::wstring &toolPath, const std::wstring &options,
                                          const std::wstring &inputPath,
                                          const std::wstring &outputPath);
-    // The renderer's options for a page of the given size in millimetres,
+    // The renderer's options for a page of the given size in millimetres, with its margins,
     // reading nothing but the HTML folder.
     static std::wstring PageOptions(int32_t width, int32_t height, const std::wstring &htmlFolder);
+    // A printed book's margin for the page, in millimetres: about 15, less on small pages. The
+    // bottom margin is larger by the room the page number needs.
+    static int32_t PageMargin(int32_t width, int32_t height);
+    static int32_t BottomMargin(int32_t width, int32_t height);
     // Whether a file or folder of that name exists.
     static bool PathExists(const std::wstring &path);
     // Deletes the folder with everything in it, silently: 1 when the path is
@@ -29,4 +35,11 @@ public:
 
 private:
     void ProgressStep(bool first);
+    // Runs a tool; false when it could not run or a stop was requested. Its reason line, if
+    // it writes one, is kept in m_toolReason.
+    bool RunRecipeTool(const std::wstring &command);
+    void TakeOutputLine();
+
+    std::string m_outputLine;                   // the tool's output since its last line end
+    FailReason m_toolReason = FailReason::None; // what the last tool said about its failure
 };

@@ -81,6 +81,15 @@ void QuilloraEng::SetJobState(int32_t index, JobState state)
     Notify(StatusEvent::JobStateChanged, index, int32_t(state));
 }
 
+void QuilloraEng::SetJobReason(int32_t index, FailReason reason, const std::wstring &detail)
+{
+    std::lock_guard guard(Lock);
+    if (index < 0 || size_t(index) >= Jobs.size())
+        return;
+    Jobs[size_t(index)]->Reason = reason;
+    Jobs[size_t(index)]->ReasonDetail = detail;
+}
+
 void QuilloraEng::ClearJobs()
 {
     // Only for idle times; the lock costs nothing then and keeps GetJob safe.
@@ -117,8 +126,10 @@ bool QuilloraEng::LaunchWorker()
 
 void QuilloraEng::AbandonRun()
 {
-    for (int32_t i = 0, count = JobCount(); i < count; ++i)
+    for (int32_t i = 0, count = JobCount(); i < count; ++i) {
+        SetJobReason(i, FailReason::ConversionFailed);
         SetJobState(i, JobState::Failed);
+    }
     RunState = JobState::Stopped;
     Notify(StatusEvent::RunStateChanged, -1, int32_t(JobState::Stopped));
 }
@@ -172,8 +183,10 @@ void QuilloraEng::WaitForWorker()
 void QuilloraEng::RunJobs()
 {
     const int32_t count = JobCount();
-    for (int32_t i = 0; i < count; ++i)
+    for (int32_t i = 0; i < count; ++i) {
+        SetJobReason(i, FailReason::None);
         SetJobState(i, JobState::Waiting);
+    }
     ProgressBase = 0;
 
     for (int32_t i = 0; i < count; ++i) {
@@ -196,7 +209,10 @@ void QuilloraEng::RunJobs()
         // A target path too long for the platform cannot be written: the job
         // fails and the run goes on.
         if (target.empty()) {
-            SetJobState(i, RunState == JobState::Converting ? JobState::Failed : JobState::Stopped);
+            const bool failed = RunState == JobState::Converting;
+            if (failed)
+                SetJobReason(i, FailReason::TargetNotWritable);
+            SetJobState(i, failed ? JobState::Failed : JobState::Stopped);
             continue;
         }
         if (platform::CanOpenForReading(target) &&
@@ -205,9 +221,13 @@ void QuilloraEng::RunJobs()
             continue;
         }
         const bool converted = ConvertFile(source, target);
-        SetJobState(i, converted                          ? JobState::Finished
-                       : RunState == JobState::Converting ? JobState::Failed
-                                                          : JobState::Stopped);
+        const bool failed = !converted && RunState == JobState::Converting;
+        // Every failure has a reason for the owner to show, if only a general one.
+        if (failed && GetJob(i).Reason == FailReason::None)
+            SetJobReason(i, FailReason::ConversionFailed);
+        SetJobState(i, converted ? JobState::Finished
+                       : failed  ? JobState::Failed
+                                 : JobState::Stopped);
     }
 
     if (RunState == JobState::Converting) {

@@ -44,6 +44,8 @@ public:
     JobItem GetJob(int32_t index) const;
     int32_t JobCount() const;
     void SetJobState(int32_t index, JobState state);
+    // Records why a job fails, before its Failed state is set; no notification.
+    void SetJobReason(int32_t index, FailReason reason, const std::wstring &detail = {});
     void ClearJobs();
 
     bool StartConversion();

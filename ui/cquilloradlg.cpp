@@ -1,6 +1,7 @@
 #include "cquilloradlg.h"
 
 #include "caboutdlg.h"
+#include "cadsdialog.h"
 #include "cmylistctrl.h"
 #include "controlids.h"
 #include "coptions.h"
@@ -324,7 +325,11 @@ void CQuilloraDlg::SetupFileList()
 
 void CQuilloraDlg::CreateAdPanel()
 {
-    // The advertisement panel comes later; its frame keeps the place.
+    // On the frame's place, above it; the layout moves both together.
+    const QRect place = m_adFrame->geometry();
+    AdPanel = new CAdsDialog(this);
+    AdPanel->setGeometry(place);
+    AdPanel->show();
 }
 
 void CQuilloraDlg::resizeEvent(QResizeEvent *event)

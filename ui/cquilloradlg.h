@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 
+class CAdsDialog;
 class CMyListCtrl;
 class QFrame;
 class QLabel;
@@ -51,7 +52,7 @@ public:
     int32_t RunControlsShown = 0;
     QList<int32_t> QueuedRows;
     QString OutputFolder;
-    QWidget *AdPanel = nullptr;
+    CAdsDialog *AdPanel = nullptr;
 
     static int32_t OnStatus(void *callbackData, int32_t event, int32_t index, int32_t value);
 
@@ -125,6 +126,7 @@ private:
     bool ShowJobState(int32_t index, JobState state);
     void EndFinishedJob(int32_t index);
     void SetRowStatus(int32_t index, const QString &text);
+    void SetStatusToolTip(int row, const QString &text);
 
     CMyListCtrl *m_fileList = nullptr;
     CxSkinButton *m_addFiles = nullptr;

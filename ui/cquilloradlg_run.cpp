@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QThread>
+#include <QTreeWidgetItem>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -144,8 +145,10 @@ void CQuilloraDlg::OnStop()
 
 void CQuilloraDlg::ClearStatusColumn()
 {
-    for (int row = 0, count = m_fileList->GetItemCount(); row < count; ++row)
+    for (int row = 0, count = m_fileList->GetItemCount(); row < count; ++row) {
         m_fileList->SetItemText(row, kStatusColumn, QString());
+        SetStatusToolTip(row, QString());
+    }
 }
 
 void CQuilloraDlg::SetProgressPos(int value)
@@ -291,8 +294,23 @@ void CQuilloraDlg::ShowRunState(JobState state)
 
 void CQuilloraDlg::SetRowStatus(int32_t index, const QString &text)
 {
-    if (index >= 0 && index < QueuedRows.size())
-        m_fileList->SetItemText(QueuedRows[index], kStatusColumn, text);
+    if (index < 0 || index >= QueuedRows.size())
+        return;
+    m_fileList->SetItemText(QueuedRows[index], kStatusColumn, text);
+    // A failed book's Status tells why when the pointer rests on it.
+    const JobItem job = Engine.GetJob(index);
+    SetStatusToolTip(QueuedRows[index],
+                     job.State == JobState::Failed
+                         ? QString::fromStdWString(FailReasonLine(job.Reason, job.ReasonDetail))
+                         : QString());
+}
+
+void CQuilloraDlg::SetStatusToolTip(int row, const QString &text)
+{
+    // Only a change is written, so that the list reports no change that is none.
+    QTreeWidgetItem *item = m_fileList->topLevelItem(row);
+    if (item && item->toolTip(kStatusColumn) != text)
+        item->setToolTip(kStatusColumn, text);
 }
 
 bool CQuilloraDlg::ShowJobState(int32_t index, JobState state)

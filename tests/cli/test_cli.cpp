@@ -63,10 +63,17 @@ TEST_F(Cli, HelpAndBadArguments)
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(Contains(help.output, "Usage: tarnwick-cli"));
 
-    const Result bad = RunCli("--page-width 0 x.azw");
-    EXPECT_EQ(bad.status, 2);
-    EXPECT_TRUE(Contains(bad.output, "--page-width wants whole millimetres"));
-    EXPECT_TRUE(Contains(bad.output, "Try 'tarnwick-cli --help'"));
+    const Result version = RunCli("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, "tarnwick-cli " TARNWICK_VERSION "\n");
+
+    for (const char *size :
+         {"--page-width 0", "--page-width 49", "--page-height=1001", "--page-width 28mm"}) {
+        const Result bad = RunCli(std::string(size) + " x.azw");
+        EXPECT_EQ(bad.status, 2) << size;
+        EXPECT_TRUE(Contains(bad.output, "wants whole millimetres from 50 to 1000")) << bad.output;
+        EXPECT_TRUE(Contains(bad.output, "Try 'tarnwick-cli --help'"));
+    }
 
     const Result noFolder = RunCli("-o " + ShellQuote((m_home.Path() / "nowhere").string()) + " " +
                                    ShellQuote((m_books / "sample.azw").string()));
@@ -83,8 +90,9 @@ TEST_F(Cli, ConvertsAFolderIntoTheOutputFolderAndReportsEachBook)
     EXPECT_TRUE(Contains(run.output, "converted: " + (m_books / "sample.azw").string() + " -> " +
                                          (m_out / "sample.pdf").string()))
         << run.output;
-    EXPECT_TRUE(Contains(run.output, "failed: " + (m_books / "notabook.azw").string()));
-    EXPECT_TRUE(Contains(run.output, "1 of 2 books converted"));
+    EXPECT_TRUE(Contains(run.output, "failed: " + (m_books / "notabook.azw").string() +
+                                         ": not an AZW/MOBI book\n"));
+    EXPECT_TRUE(Contains(run.output, "1 converted, 0 skipped, 1 failed\n"));
     EXPECT_TRUE(fs::exists(m_out / "sample.pdf"));
     EXPECT_FALSE(fs::exists(m_out / "notabook.pdf"));
     EXPECT_FALSE(Contains(run.output, "notes.txt"));
@@ -95,16 +103,17 @@ TEST_F(Cli, AnExistingPdfIsSkippedUnlessOverwriteIsGiven)
     const std::string book = ShellQuote((m_books / "sample.azw").string());
     std::ofstream(m_books / "sample.pdf") << "keep me";
 
+    // A skipped book is no failure.
     const Result skipped = RunCli(book);
-    EXPECT_EQ(skipped.status, 1);
+    EXPECT_EQ(skipped.status, 0) << skipped.output;
     EXPECT_TRUE(Contains(skipped.output, "skipped: "));
-    EXPECT_TRUE(Contains(skipped.output, "0 of 1 book converted"));
+    EXPECT_TRUE(Contains(skipped.output, "0 converted, 1 skipped, 0 failed\n"));
     std::ifstream kept(m_books / "sample.pdf");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
 
     const Result replaced = RunCli("--overwrite --beside-source " + book);
     EXPECT_EQ(replaced.status, 0) << replaced.output;
-    EXPECT_TRUE(Contains(replaced.output, "1 of 1 book converted"));
+    EXPECT_TRUE(Contains(replaced.output, "1 converted, 0 skipped, 0 failed\n"));
     EXPECT_GT(fs::file_size(m_books / "sample.pdf"), 1000u);
 }
 
@@ -116,7 +125,48 @@ TEST_F(Cli, AFileThatIsNoAzwBookIsRefused)
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(Contains(run.output, "not an AZW book: "));
     EXPECT_TRUE(Contains(run.output, "no such file or folder: "));
-    EXPECT_TRUE(Contains(run.output, "0 of 2 books converted"));
+    EXPECT_TRUE(Contains(run.output, "0 converted, 0 skipped, 2 failed\n"));
+}
+
+TEST_F(Cli, EachFailedBookGetsOneLineThatSaysWhyInItsOwnName)
+{
+    for (const char *book : {"encrypted.azw", "truncated.azw"})
+        fs::copy_file(kData / book, m_books / book);
+    const Result run =
+        RunCli("-o " + ShellQuote(m_out.string()) + " " + ShellQuote(m_books.string()));
+    EXPECT_EQ(run.status, 1);
+    const std::pair<const char *, const char *> lines[] = {
+        {"encrypted.azw", "encrypted (DRM) books are not supported"},
+        {"notabook.azw", "not an AZW/MOBI book"},
+        {"truncated.azw", "the book is damaged"},
+    };
+    for (const auto &[book, reason] : lines) {
+        EXPECT_TRUE(
+            Contains(run.output, "failed: " + (m_books / book).string() + ": " + reason + "\n"))
+            << run.output;
+    }
+    EXPECT_TRUE(Contains(run.output, "1 converted, 0 skipped, 3 failed\n"));
+    EXPECT_FALSE(Contains(run.output, "tmpmobi")) << "the workspace copy is no name for a book";
+}
+
+TEST_F(Cli, AMissingToolIsNamed)
+{
+    // A copy of the program beside a core/ that lacks the finishing tool.
+    const fs::path app = m_home.Path() / "app";
+    fs::create_directories(app / "core");
+    fs::copy_file(CLI_PATH, app / "tarnwick-cli");
+    const fs::path core = fs::path(CLI_PATH).parent_path() / "core";
+    for (const char *tool : {"mobi2html", "wkhtmltopdf"})
+        fs::create_symlink(fs::canonical(core / tool), app / "core" / tool);
+
+    const Result run =
+        RunShell(ShellQuote((app / "tarnwick-cli").string()) + " -o " + ShellQuote(m_out.string()) +
+                 " " + ShellQuote((m_books / "sample.azw").string()));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.output,
+                         ": a tool is missing (" + (app / "core" / "pdffinish").string() + ")\n"))
+        << run.output;
+    EXPECT_FALSE(fs::exists(m_out / "sample.pdf"));
 }
 
 TEST_F(Cli, CtrlCStopsTheRunCleanly)
@@ -136,7 +186,7 @@ TEST_F(Cli, CtrlCStopsTheRunCleanly)
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_TRUE(Contains(run.output, "stopping after the step in progress"));
     EXPECT_TRUE(Contains(run.output, "stopped: "));
-    EXPECT_TRUE(Contains(run.output, "0 of 2 books converted"));
+    EXPECT_TRUE(Contains(run.output, "0 converted, 0 skipped, 0 failed, 2 stopped\n"));
 }
 
 } // namespace

@@ -28,6 +28,11 @@ TEST(CliArguments, OptionsInBothForms)
     EXPECT_FALSE(defaults.overwrite);
     EXPECT_EQ(defaults.outputFolder, "");
     EXPECT_TRUE(Parse({"--help"}).help);
+    EXPECT_TRUE(Parse({"--version"}).version);
+
+    const CliArguments edges = Parse({"--page-width", "50", "--page-height", "1000", "a.azw"});
+    EXPECT_EQ(edges.pageWidth, 50);
+    EXPECT_EQ(edges.pageHeight, 1000);
 }
 
 TEST(CliArguments, BadCommandLinesSayWhatIsWrong)
@@ -38,6 +43,8 @@ TEST(CliArguments, BadCommandLinesSayWhatIsWrong)
         {{"a.azw", "-o"}, "-o needs a value"},
         {{"--page-width", "wide", "a.azw"}, "--page-width wants whole millimetres"},
         {{"--page-height", "0", "a.azw"}, "--page-height wants whole millimetres"},
+        {{"--page-width", "49", "a.azw"}, "--page-width wants whole millimetres from 50 to 1000"},
+        {{"--page-height", "1001", "a.azw"}, "--page-height wants whole millimetres"},
         {{"--page-width", "12x", "a.azw"}, "--page-width wants whole millimetres"},
         {{"-o", "out", "--beside-source", "a.azw"}, "choose either --output or --beside-source"},
         {{"--overwrite=yes", "a.azw"}, "--overwrite takes no value"},

@@ -19,6 +19,9 @@ trap 'rm -rf "$work"' EXIT
 [ -f "$src/pic-photo.jpg" ] || convert -size 160x100 gradient:'#c03020-#2030c0' -quality 85 "$src/pic-photo.jpg"
 [ -f "$src/pic-chart.png" ] || convert -size 96x64 pattern:checkerboard -fill '#30a050' \
     -draw 'rectangle 20,20 76,44' "$src/pic-chart.png"
+[ -f "$src/pic-cover.jpg" ] || convert -size 600x900 gradient:'#203060-#d0a040' -fill '#f0f0e0' \
+    -draw 'rectangle 80,120 520,300' -fill '#802020' -draw 'circle 300,600 300,480' -quality 85 \
+    "$src/pic-cover.jpg"
 
 # make NAME TYPE TITLE AUTHOR [more ebook-convert options]
 make() {
@@ -42,6 +45,21 @@ cp "$work/sample.mobi" "$here/sample.azw"
 
 make hostile both "Hostile Sample" "Ada Testwright"
 cp "$work/hostile.mobi" "$here/hostile.azw"
+
+# Three chapters with nested sections, cross references, a cover and <font size> body text,
+# new format and old; calibre keeps the small type only without its font rescaling, and
+# writes the nesting of the table of contents only into new-format books.
+python3 "$src/make-linked.py" "$work"
+cp "$src/pic-chart.png" "$work/"
+for type in new old; do
+    ebook-convert "$work/linked.html" "$work/linked-$type.mobi" --mobi-file-type $type \
+        --title "Linked Sample" --authors "Ada Testwright" --cover "$src/pic-cover.jpg" \
+        --level1-toc '//h:h1' --level2-toc '//h:h2' --level3-toc '//h:h3' \
+        --disable-font-rescaling >"$work/linked-$type.log" 2>&1 ||
+        { cat "$work/linked-$type.log"; exit 1; }
+done
+cp "$work/linked-new.mobi" "$here/linked.azw"
+cp "$work/linked-old.mobi" "$here/linked-old.azw"
 
 # calibre writes only UTF-8; this one is put together by hand.
 python3 "$src/make-cp1252.py" "$src/cp1252.html" "$here/cp1252.azw"

@@ -1,5 +1,7 @@
 // Runs the real mobi2html on the committed test books.
 
+#include "finishnotes.h"
+#include "linkedbook.h"
 #include "runner.h"
 #include "testsupport.h"
 
@@ -102,6 +104,8 @@ TEST_P(GoodBookTest, ConvertsIntoOneSelfContainedHtmlFile)
               std::string::npos);
     EXPECT_NE(c.text.find(book.sentence), std::string::npos);
     EXPECT_EQ(c.text.find(".html.part"), std::string::npos);
+    const std::string notes = readFile(c.folder / (fs::path(book.file).stem().string() + ".notes"));
+    EXPECT_TRUE(notes.starts_with("tarnwick-notes 1\ntitle\t" + book.title + "\n")) << notes;
 
     std::set<std::string> types;
     const auto sources = imageSources(c.text);
@@ -155,11 +159,12 @@ TEST(Mobi2Html, OldFormatKeepsTextStructureAndGifReferences)
     // The GIF-to-JPEG step later looks for exactly this form.
     EXPECT_TRUE(std::regex_search(c.text, std::regex(R"(<img [^>]*src="[^"]+\.gif")")));
 
-    // Internal links of the book land on anchors inside the document.
-    const auto targets = matches(c.text, R"(<a\b[^>]*\bhref="#([^"]+)\")");
+    // Internal links of the book go to places marked inside the document.
+    const auto targets = matches(c.text, R"(<a\b[^>]*\bhref="#tarnwick-link-(\d+)\")");
     EXPECT_FALSE(targets.empty());
     for (const auto &target : targets)
-        EXPECT_NE(c.text.find("id=\"" + target + "\""), std::string::npos) << target;
+        EXPECT_NE(c.text.find("href=\"#tarnwick-anchor-" + target + "\""), std::string::npos)
+            << target;
 }
 
 TEST(Mobi2Html, HybridBookHasBothChaptersInOrderWithWorkingLinks)
@@ -177,11 +182,45 @@ TEST(Mobi2Html, HybridBookHasBothChaptersInOrderWithWorkingLinks)
     // The book's own styles are kept, after the base style sheet.
     EXPECT_LT(c.text.find("max-width: 100%"), c.text.find("color: #204060"));
 
-    const auto targets = matches(c.text, R"(<a\b[^>]*\bhref="#([^"]+)\")");
+    const auto targets = matches(c.text, R"(<a\b[^>]*\bhref="#tarnwick-link-(\d+)\")");
     EXPECT_GE(targets.size(), 2u);
     for (const auto &target : targets)
-        EXPECT_NE(c.text.find("id=\"" + target + "\""), std::string::npos) << target;
+        EXPECT_NE(c.text.find("href=\"#tarnwick-anchor-" + target + "\""), std::string::npos)
+            << target;
     EXPECT_EQ(c.text.find("part00001.html"), std::string::npos);
+}
+
+TEST(Mobi2Html, LinkedBooksLeaveTheirTableOfContentsAndCoverForTheFinishingStep)
+{
+    for (const auto &[file, levels] : kLinkedBooks) {
+        SCOPED_TRACE(file);
+        TempHome temp;
+        const Conversion c = convert(temp, file);
+        ASSERT_EQ(c.result.exitCode, 0) << c.result.err;
+        const finishnotes::Notes notes =
+            finishnotes::read(readFile(c.folder / (fs::path(file).stem().string() + ".notes")));
+        EXPECT_EQ(notes.title, "Linked Sample");
+        EXPECT_EQ(notes.author, "Ada Testwright");
+        EXPECT_EQ(notes.language, "en");
+        EXPECT_EQ(magicOf(c.folder / notes.cover), "jpg");
+        ASSERT_EQ(notes.outline.size(), kLinkedBookTitles.size());
+        for (size_t i = 0; i < kLinkedBookTitles.size(); ++i) {
+            EXPECT_EQ(notes.outline[i].title, kLinkedBookTitles[i]);
+            EXPECT_EQ(notes.outline[i].level, levels[i]) << kLinkedBookTitles[i];
+            // Each entry's place is marked in the HTML.
+            EXPECT_NE(c.text.find("href=\"#tarnwick-anchor-" +
+                                  std::to_string(notes.outline[i].target) + "\""),
+                      std::string::npos)
+                << kLinkedBookTitles[i];
+        }
+        // The cover gets a page of its own from the finishing step, not one in the text.
+        EXPECT_EQ(c.text.find(notes.cover), std::string::npos);
+        // The small body type (13 px in the old book, 9 pt = 12 px in the new one) is zoomed
+        // to the reading size, about 20 px.
+        const auto zoom = matches(c.text, R"(html \{ zoom: ([0-9.]+) !important; \})");
+        ASSERT_EQ(zoom.size(), 1u);
+        EXPECT_NEAR(std::stod(zoom[0]) * (std::string(file) == "linked.azw" ? 12 : 13), 19.9, 0.1);
+    }
 }
 
 TEST(Mobi2Html, HostileBookLoadsNothingFromOutside)
@@ -218,12 +257,13 @@ TEST(Mobi2Html, RefusesBadBooksWithOneClearLine)
     {
         const char *book;
         const char *reason;
+        const char *code; // for the engine, on standard output
     } cases[] = {
-        {"encrypted.azw", "the book is encrypted (DRM); it cannot be converted"},
-        {"truncated.azw", "damaged"},
-        {"notabook.azw", "not an e-book"},
-        {"missing.azw", "no such file"},
-        {"src", "not a file"},
+        {"encrypted.azw", "the book is encrypted (DRM); it cannot be converted", "encrypted"},
+        {"truncated.azw", "damaged", "damaged"},
+        {"notabook.azw", "not an e-book", "not-a-book"},
+        {"missing.azw", "no such file", "unreadable"},
+        {"src", "not a file", "unreadable"},
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(test.book);
@@ -234,6 +274,7 @@ TEST(Mobi2Html, RefusesBadBooksWithOneClearLine)
             << c.result.err;
         EXPECT_NE(c.result.err.find(test.reason), std::string::npos) << c.result.err;
         EXPECT_EQ(std::count(c.result.err.begin(), c.result.err.end(), '\n'), 1);
+        EXPECT_EQ(c.result.out, "tarnwick-reason: " + std::string(test.code) + "\n");
         EXPECT_FALSE(fs::exists(c.html));
         EXPECT_TRUE(fs::is_empty(temp.Path())) << "a refused book leaves nothing behind";
     }
@@ -246,6 +287,7 @@ TEST(Mobi2Html, MakesOnlyTheOutputFolderItself)
     const auto r = run({MOBI2HTML_PATH, dataFile("sample.azw").string(), nested.string()});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("cannot create the output folder"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "tarnwick-reason: cannot-write\n");
     EXPECT_TRUE(fs::is_empty(temp.Path()));
 
     // An existing folder is used as it is.

@@ -29,7 +29,8 @@ Book twoPartBook()
 
 TEST(HtmlWriter, JoinsPartsIntoOneDocument)
 {
-    const std::string html = buildHtml(twoPartBook());
+    const BookDocument document = buildDocument(twoPartBook());
+    const std::string &html = document.html;
 
     EXPECT_TRUE(html.starts_with("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">"));
     EXPECT_NE(html.find("<title>Tom &amp; Jerry &lt;1&gt;</title>"), std::string::npos);
@@ -37,25 +38,49 @@ TEST(HtmlWriter, JoinsPartsIntoOneDocument)
               std::string::npos);
 
     // Base style, then the book's style sheets, then styles from the parts' heads.
-    const size_t base = html.find("img { max-width: 100%; height: auto; }");
+    const size_t base = html.find("img { height: auto !important; }");
     const size_t flow = html.find(".calibre { margin: 0 }");
     const size_t head = html.find("h1 { color: red }");
     EXPECT_LT(base, flow);
     EXPECT_LT(flow, head);
     EXPECT_LT(head, html.find("</head>"));
-    EXPECT_NE(html.find("pre { white-space: pre-wrap; }"), std::string::npos);
+    EXPECT_NE(html.find("pre, xmp, listing { white-space: pre-wrap; }"), std::string::npos);
     EXPECT_NE(html.find(".bg { background: none }"), std::string::npos);
 
-    // Parts in order; the body's class survives on a wrapper; part links become anchors.
+    // Parts in order; the body's class survives on a wrapper; part links become links to
+    // numbered places, in the order the places come: the heading (the outline's only entry),
+    // the second part, then "two" in it.
     EXPECT_LT(html.find("<h1 id=\"one\">"), html.find("<p id=\"two\">"));
     EXPECT_NE(html.find("<div class=\"calibre\"><h1"), std::string::npos);
-    EXPECT_NE(html.find("<a href=\"#two\">next</a>"), std::string::npos);
-    EXPECT_NE(html.find("<a href=\"#part00001\">start</a>"), std::string::npos);
+    EXPECT_NE(html.find("<a href=\"#tarnwick-link-3\">next</a>"), std::string::npos);
+    EXPECT_NE(html.find("<a href=\"#tarnwick-link-2\">start</a>"), std::string::npos);
     EXPECT_NE(html.find("<a id=\"part00001\"></a>"), std::string::npos);
+    EXPECT_EQ(document.notes.title, "Tom & Jerry <1>");
+    EXPECT_EQ(document.notes.author, "A \"Quoted\" Author");
 
     // Head matter of the parts does not leak into the text.
     EXPECT_EQ(html.find(">One</title>"), std::string::npos);
     EXPECT_EQ(html.find("flow00001.css"), std::string::npos);
     EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_EQ(html.find("<?xml"), std::string::npos);
+}
+
+TEST(HtmlWriter, AFirstPageOfNothingButTheCoverIsLeftToTheFinishingStep)
+{
+    Book book;
+    book.cover = "resource00000.jpg";
+    book.files = {{"resource00000.jpg", "jpeg", false}, {"resource00001.jpg", "jpeg", false}};
+    const std::string text = "<p>The story begins.</p>";
+    for (const auto &[first, kept] : std::initializer_list<std::pair<std::string, bool>>{
+             {"<div><img src=\"resource00000.jpg\"/></div>", false},
+             {"<svg><image xlink:href=\"resource00000.jpg\"/></svg>", false},
+             {"<img src=\"resource00001.jpg\"/>", true},
+             {"<p>Title</p><img src=\"resource00000.jpg\"/>", true}}) {
+        SCOPED_TRACE(first);
+        book.parts = {"<html><body>" + first + "</body></html>",
+                      "<html><body>" + text + "</body></html>"};
+        const std::string html = buildDocument(book).html;
+        EXPECT_EQ(html.find("<a id=\"part00000\"></a><div>") != std::string::npos, kept) << html;
+        EXPECT_NE(html.find("The story begins."), std::string::npos);
+    }
 }

@@ -109,6 +109,21 @@ TEST(CssSanitizer, NeutralisesOutsideAddresses)
     }
 }
 
+TEST(CssSanitizer, LetsTextThatWouldNotWrapWrap)
+{
+    const Case cases[] = {
+        {".nowrap { white-space: nowrap }", ".nowrap { white-space: normal }"},
+        {"pre.code{white-space:pre;color:red}", "pre.code{white-space:pre-wrap;color:red}"},
+        {"@media screen { a:hover { white-space : nowrap } }",
+         "@media screen { a:hover { white-space : normal } }"},
+        {"white-space: nowrap", "white-space: normal"}, // a style attribute
+        {"p { white-space: pre-line; font-family: pre; flex: nowrap }",
+         "p { white-space: pre-line; font-family: pre; flex: nowrap }"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sanitizeCss(c.input), c.expected) << c.input;
+}
+
 TEST(HtmlSanitizer, RemovesWhatWouldLoadOrRun)
 {
     const Case cases[] = {
@@ -165,7 +180,10 @@ TEST(HtmlSanitizer, RemovesWhatWouldLoadOrRun)
         {"<p title='say \"hi\"'>x</p>", "<p title=\"say &quot;hi&quot;\">x</p>"},
         {"<img src=\"a.gif\" alt=\"cut off", ""},
         {"<p \"onclick\"=x>y</p>", "<p>y</p>"},
-        {"<td nowrap>x</td>", "<td nowrap>x</td>"},
+        {"<ol reversed>x</ol>", "<ol reversed>x</ol>"},
+        // Text that may not wrap could be wider than the page.
+        {"<td nowrap>x</td>", "<td>x</td>"},
+        {"<nobr>a long line</nobr>", "a long line"},
         {"<svg xml:base=\"http://h/\"><image href=\"x.png\"/></svg>",
          "<svg><image href=\"x.png\"></image></svg>"},
     };

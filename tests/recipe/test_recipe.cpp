@@ -3,6 +3,7 @@
 #include "loopbacklistener.h"
 #include "pathrules.h"
 #include "platform.h"
+#include "recipefixture.h"
 #include "testsupport.h"
 
 #include <cmath>
@@ -93,31 +94,6 @@ std::string Bytes(const fs::path &file)
     std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
-
-class Recipe : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        platform::SetStdoutEcho(false);
-        platform::SetDebugSink([](std::string_view) {});
-        GlobalOptions = &m_options;
-        m_out = m_home.Path() / "out";
-        fs::create_directories(m_out);
-    }
-    void TearDown() override
-    {
-        GlobalOptions = nullptr;
-        platform::SetDebugSink(nullptr);
-        platform::SetStdoutEcho(true);
-        // Nothing of any conversion stays behind in the workspace.
-        EXPECT_EQ(ListFolder(m_home.Workspace()), "");
-    }
-
-    TempHome m_home;
-    COptions m_options;
-    fs::path m_out;
-};
 
 struct GoodBook
 {
@@ -230,11 +206,18 @@ TEST_F(Recipe, AnHtmlFolderLeftFromAnInterruptedRunDoesNotGetInTheWay)
     EXPECT_EQ(conversion.State(0), JobState::Finished);
 }
 
-TEST(RecipeCommandLines, AreQuotedAndCarryThePageAndSafetyOptions)
+TEST(RecipeCommandLines, AreQuotedAndCarryThePageMarginAndSafetyOptions)
 {
-    const std::wstring options = MobiPdfCore::PageOptions(210, 297, L"/w/html");
-    EXPECT_EQ(options,
-              L"--page-width 210 --page-height 297 --disable-javascript --allow '/w/html'");
+    EXPECT_EQ(MobiPdfCore::PageOptions(210, 297, L"/w/html"),
+              L"--page-width 210 --page-height 297 --margin-top 15 --margin-bottom 19 "
+              L"--margin-left 15 --margin-right 15 --disable-javascript --allow '/w/html'");
+    // Margins shrink with the page, to a floor, and never pass a printed book's.
+    const std::pair<std::pair<int32_t, int32_t>, int32_t> margins[] = {
+        {{148, 210}, 11}, {{297, 210}, 15}, {{100, 150}, 7}, {{50, 50}, 5}, {{1000, 1000}, 15}};
+    for (const auto &[page, margin] : margins) {
+        EXPECT_EQ(MobiPdfCore::PageMargin(page.first, page.second), margin) << page.first;
+        EXPECT_EQ(MobiPdfCore::BottomMargin(page.first, page.second), margin + 4) << page.first;
+    }
     EXPECT_EQ(MobiPdfCore::BuildCommandLine(L"/app/core/mobi2html", L"", L"/w/a.mobi", L"/w/html"),
               L"'/app/core/mobi2html'  '/w/a.mobi' '/w/html'");
 }

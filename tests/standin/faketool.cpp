@@ -1,13 +1,17 @@
-// Stands in for mobi2html and wkhtmltopdf, by the name it is started under.
+// Stands in for mobi2html, wkhtmltopdf and pdffinish, by the name it is started under.
 //   mobi2html BOOK FOLDER: writes FOLDER/<book name>.html, which quotes the
 //     book's text, refers to images/pic.gif, and says whether FOLDER was
-//     already there; writes that GIF.
+//     already there; writes that GIF and FOLDER/<book name>.notes.
 //   wkhtmltopdf OPTIONS... HTML PDF: writes a "PDF" that lists the options,
 //     the pictures of HTML that are missing, and the HTML itself.
-// FAKETOOL_FAIL=<name> makes that tool exit 1 having written nothing;
-// FAKETOOL_SLEEP=<ms> makes both sleep first.
+//   pdffinish OPTIONS... IN OUT: writes OUT, which lists the options, says
+//     whether the notes they name are there, and holds IN.
+// FAKETOOL_FAIL=<name> makes that tool exit 1 having written nothing, after the
+// line "tarnwick-reason: <FAKETOOL_REASON>" when that is set;
+// FAKETOOL_SLEEP=<ms> makes every tool sleep first.
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +49,32 @@ int Mobi2Html(const fs::path &book, const fs::path &folder)
     std::ofstream(folder / (book.stem().string() + ".html"), std::ios::binary)
         << "<html><body><p>" << text << "</p><p>stale folder: " << (stale ? "yes" : "no")
         << "</p><img src=\"images/pic.gif\"></body></html>\n";
+    std::ofstream(folder / (book.stem().string() + ".notes"), std::ios::binary)
+        << "tarnwick-notes 1\n";
+    return 0;
+}
+
+std::string Options(int argc, char **argv)
+{
+    std::string options;
+    for (int i = 1; i < argc - 2; ++i) {
+        if (i > 1)
+            options += ' ';
+        options += argv[i];
+    }
+    return options;
+}
+
+int PdfFinish(int argc, char **argv)
+{
+    std::string notes = "none";
+    for (int i = 1; i + 1 < argc - 2; ++i) {
+        if (std::string(argv[i]) == "--notes")
+            notes = fs::exists(argv[i + 1]) ? "there" : "missing";
+    }
+    std::ofstream(argv[argc - 1], std::ios::binary)
+        << "finished with: " << Options(argc, argv) << "\nnotes: " << notes << "\n"
+        << Read(argv[argc - 2]);
     return 0;
 }
 
@@ -52,12 +82,7 @@ int Wkhtmltopdf(int argc, char **argv)
 {
     const fs::path html = argv[argc - 2];
     const std::string page = Read(html);
-    std::string options;
-    for (int i = 1; i < argc - 2; ++i) {
-        if (i > 1)
-            options += ' ';
-        options += argv[i];
-    }
+    const std::string options = Options(argc, argv);
     std::string missing;
     for (size_t at = page.find("src=\""); at != std::string::npos;
          at = page.find("src=\"", at + 1)) {
@@ -79,11 +104,16 @@ int main(int argc, char **argv)
     const std::string name = fs::path(argv[0]).stem().string();
     if (const char *sleep = std::getenv("FAKETOOL_SLEEP"))
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(sleep)));
-    if (const char *fail = std::getenv("FAKETOOL_FAIL"); fail && name == fail)
+    if (const char *fail = std::getenv("FAKETOOL_FAIL"); fail && name == fail) {
+        if (const char *reason = std::getenv("FAKETOOL_REASON"))
+            std::printf("tarnwick-reason: %s\n", reason);
         return 1;
+    }
     if (name == "mobi2html" && argc == 3)
         return Mobi2Html(argv[1], argv[2]);
     if (name == "wkhtmltopdf" && argc >= 3)
         return Wkhtmltopdf(argc, argv);
+    if (name == "pdffinish" && argc >= 3)
+        return PdfFinish(argc, argv);
     return 64;
 }

@@ -60,6 +60,7 @@ protected:
     void TearDown() override
     {
         SetEnv("FAKETOOL_FAIL", nullptr);
+        SetEnv("FAKETOOL_REASON", nullptr);
         SetEnv("FAKETOOL_SLEEP", nullptr);
         GlobalOptions = nullptr;
         platform::SetDebugSink(nullptr);
@@ -92,19 +93,24 @@ protected:
     std::vector<int32_t> m_steps;
 };
 
-TEST_F(StandInRecipe, ConvertsThroughBothToolsWithJpegCopiesAndThePageSize)
+TEST_F(StandInRecipe, ConvertsThroughEveryToolWithJpegCopiesThePageSizeAndItsMargins)
 {
     m_options.PageWidth = 148;
     m_options.PageHeight = 210;
     EXPECT_EQ(Convert(), JobState::Finished);
     EXPECT_EQ(m_steps, (std::vector<int32_t>{25, 50, 75, 100}));
+    EXPECT_EQ(m_engine.GetJob(0).Reason, FailReason::None);
 
     const std::string pdf = Read(m_out / "novel.pdf");
     const std::wstring htmlFolder = WorkspaceFolder() + platform::kSeparator + L"html";
-    EXPECT_TRUE(Contains(pdf, "options: --page-width 148 --page-height 210 --disable-javascript "
-                              "--allow " +
+    EXPECT_TRUE(Contains(pdf, "options: --page-width 148 --page-height 210 --margin-top 11 "
+                              "--margin-bottom 15 --margin-left 11 --margin-right 11 "
+                              "--disable-javascript --allow " +
                                   fs::path(htmlFolder).string() + "\n"))
         << pdf;
+    // The finishing step got the renderer's PDF, mobi2html's notes and the footer's room.
+    EXPECT_TRUE(pdf.starts_with("finished with: --notes ")) << pdf;
+    EXPECT_TRUE(Contains(pdf, ".notes --margin-bottom 15\nnotes: there\n%PDF-fake\n")) << pdf;
     EXPECT_TRUE(Contains(pdf, "It was a dark and stormy night."));
     EXPECT_TRUE(Contains(pdf, "src=\"images/__pic.jpg\""));
     EXPECT_TRUE(Contains(pdf, "missing: \n")) << "the JPEG copy was there for the renderer";
@@ -120,19 +126,33 @@ TEST_F(StandInRecipe, ALeftoverHtmlFolderIsRemovedBeforeTheBookIsUnpacked)
     EXPECT_TRUE(Contains(Read(m_out / "novel.pdf"), "stale folder: no"));
 }
 
-TEST_F(StandInRecipe, AToolThatFailsFailsTheJobAndLeavesTheTargetAlone)
+TEST_F(StandInRecipe, AToolThatFailsFailsTheJobWithItsReasonAndLeavesTheTargetAlone)
 {
-    const std::pair<const char *, std::vector<int32_t>> cases[] = {
-        {"mobi2html", {25, 50, 75}},
-        {"wkhtmltopdf", {25, 50, 75}},
+    const struct
+    {
+        const char *tool;
+        const char *reason; // the tool's reason line, if any
+        FailReason expected;
+    } cases[] = {
+        {"mobi2html", "encrypted", FailReason::Encrypted},
+        {"mobi2html", "not-a-book", FailReason::NotABook},
+        {"mobi2html", "damaged", FailReason::Damaged},
+        {"mobi2html", "print-replica", FailReason::PrintReplica},
+        {"mobi2html", "something-new", FailReason::ConversionFailed},
+        {"mobi2html", nullptr, FailReason::ConversionFailed},
+        {"wkhtmltopdf", nullptr, FailReason::ConversionFailed},
+        {"pdffinish", "cannot-write", FailReason::WorkspaceNotWritable},
+        {"pdffinish", nullptr, FailReason::ConversionFailed},
     };
-    for (const auto &[tool, steps] : cases) {
-        SCOPED_TRACE(tool);
+    for (const auto &test : cases) {
+        SCOPED_TRACE(std::string(test.tool) + " " + (test.reason ? test.reason : "-"));
         std::ofstream(m_out / "novel.pdf") << "the user's own PDF";
         m_steps.clear();
-        SetEnv("FAKETOOL_FAIL", tool);
+        SetEnv("FAKETOOL_FAIL", test.tool);
+        SetEnv("FAKETOOL_REASON", test.reason);
         EXPECT_EQ(Convert(), JobState::Failed);
-        EXPECT_EQ(m_steps, steps);
+        EXPECT_EQ(m_engine.GetJob(0).Reason, test.expected);
+        EXPECT_EQ(m_steps, (std::vector<int32_t>{25, 50, 75}));
         EXPECT_EQ(Read(m_out / "novel.pdf"), "the user's own PDF");
         EXPECT_EQ(ListFolder(m_home.Workspace()), "");
     }
@@ -142,6 +162,7 @@ TEST_F(StandInRecipe, ASourceThatCannotBeCopiedFailsAfterOneStep)
 {
     fs::remove(m_book);
     EXPECT_EQ(Convert(), JobState::Failed);
+    EXPECT_EQ(m_engine.GetJob(0).Reason, FailReason::SourceUnreadable);
     EXPECT_EQ(m_steps, (std::vector<int32_t>{25}));
     std::ofstream(m_book, std::ios::binary) << "It was a dark and stormy night.";
 }
@@ -150,6 +171,7 @@ TEST_F(StandInRecipe, ATargetThatCannotBeWrittenFailsTheJob)
 {
     m_engine.TargetFolder = Wide(m_home.Path() / "no such folder");
     EXPECT_EQ(Convert(), JobState::Failed);
+    EXPECT_EQ(m_engine.GetJob(0).Reason, FailReason::TargetNotWritable);
     EXPECT_EQ(m_steps, (std::vector<int32_t>{25, 50, 75}));
 }
 
@@ -163,6 +185,7 @@ TEST_F(StandInRecipe, AStopDuringTheFirstToolEndsTheJobStoppedWithoutTheSecond)
         m_engine.RequestStop();
     });
     EXPECT_EQ(Convert(), JobState::Stopped);
+    EXPECT_EQ(m_engine.GetJob(0).Reason, FailReason::None) << "a stop is no failure";
     stopper.join();
     EXPECT_EQ(m_steps, (std::vector<int32_t>{25, 50}));
     EXPECT_FALSE(fs::exists(m_out / "novel.pdf"));

@@ -130,6 +130,9 @@ private slots:
         QTest::mouseClick(window.Button(ControlName::ConvertAll), Qt::LeftButton);
         QVERIFY(WaitForRunEnd(window.dialog));
         QCOMPARE(ColumnTexts(window.dialog, 3), QStringList({"Failed", "Finished"}));
+        // The Status cell's tooltip says why.
+        QCOMPARE(window.List()->topLevelItem(0)->toolTip(3), QString("not an AZW/MOBI book"));
+        QCOMPARE(window.List()->topLevelItem(1)->toolTip(3), QString());
         QVERIFY(window.barValues.contains(50));
         QVERIFY(std::is_sorted(window.barValues.begin(), window.barValues.end()));
         QVERIFY(window.Idle());

@@ -1,5 +1,6 @@
 #include "bookreader.h"
 
+#include "booktoc.h"
 #include "textcodec.h"
 
 #include <cstdio>
@@ -82,6 +83,43 @@ void collectResources(const MOBIRawml *rawml, Book &book)
     }
 }
 
+// Whether the file says it is a Mobipocket book: a damaged one, when libmobi cannot load it.
+bool hasBookSignature(const std::string &path)
+{
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    char header[68] = {};
+    const size_t got = std::fread(header, 1, sizeof header, file);
+    std::fclose(file);
+    const std::string_view type(header + 60, 8);
+    return got == sizeof header && (type == "BOOKMOBI" || type == "TEXtREAd");
+}
+
+// The package document and table of contents that libmobi rebuilds beside the text.
+void collectIndexes(const MOBIRawml *rawml, Book &book)
+{
+    for (MOBIPart *res = rawml->resources; res; res = res->next) {
+        if (res->type == T_NCX && book.ncx.empty())
+            book.ncx = toUtf8(partText(res));
+        else if (res->type == T_OPF && book.opf.empty())
+            book.opf = toUtf8(partText(res));
+    }
+}
+
+// The cover picture named by the package document, if the book holds it.
+std::string coverFile(const Book &book)
+{
+    const std::string stem = coverResource(book.opf);
+    if (stem.empty())
+        return {};
+    for (const BookFile &file : book.files) {
+        if (!file.isMarkup && file.name.starts_with(stem + "."))
+            return file.name;
+    }
+    return {};
+}
+
 void collectFlows(const MOBIRawml *rawml, Book &book)
 {
     // Flow 0 is the text itself, already rebuilt into the markup parts.
@@ -98,49 +136,59 @@ void collectFlows(const MOBIRawml *rawml, Book &book)
 
 } // namespace
 
-bool readBook(const std::string &path, Book &book, std::string &error)
+const char *ReadError::code() const
 {
+    switch (kind) {
+    case Unreadable:
+        return "unreadable";
+    case NotABook:
+        return "not-a-book";
+    case Encrypted:
+        return "encrypted";
+    case Unsupported:
+        return "unsupported";
+    case Damaged:
+        break;
+    }
+    return "damaged";
+}
+
+bool readBook(const std::string &path, Book &book, ReadError &error)
+{
+    const auto fail = [&error](ReadError::Kind kind, const char *message) {
+        error = {kind, message};
+        return false;
+    };
     MobiDataPtr m(mobi_init());
-    if (!m) {
-        error = "out of memory";
-        return false;
-    }
+    if (!m)
+        return fail(ReadError::Damaged, "out of memory");
     const MOBI_RET loaded = mobi_load_filename(m.get(), path.c_str());
-    if (loaded == MOBI_FILE_NOT_FOUND) {
-        error = "cannot open the file";
-        return false;
-    }
+    if (loaded == MOBI_FILE_NOT_FOUND)
+        return fail(ReadError::Unreadable, "cannot open the file");
     if (loaded != MOBI_SUCCESS || !m->rh) {
-        error = "not an e-book, or the file is damaged";
-        return false;
+        if (hasBookSignature(path))
+            return fail(ReadError::Damaged, "the book is damaged and cannot be read");
+        return fail(ReadError::NotABook, "not an e-book");
     }
-    if (mobi_is_encrypted(m.get())) {
-        error = "the book is encrypted (DRM); it cannot be converted";
-        return false;
-    }
-    if (mobi_is_replica(m.get())) {
-        error = "print replica books are not supported";
-        return false;
-    }
+    if (mobi_is_encrypted(m.get()))
+        return fail(ReadError::Encrypted, "the book is encrypted (DRM); it cannot be converted");
+    if (mobi_is_replica(m.get()))
+        return fail(ReadError::Unsupported, "print replica books are not supported");
     MobiRawmlPtr rawml(mobi_init_rawml(m.get()));
-    if (!rawml) {
-        error = "out of memory";
-        return false;
-    }
-    if (mobi_parse_rawml(rawml.get(), m.get()) != MOBI_SUCCESS) {
-        error = "the book is damaged and cannot be read";
-        return false;
-    }
+    if (!rawml)
+        return fail(ReadError::Damaged, "out of memory");
+    if (mobi_parse_rawml(rawml.get(), m.get()) != MOBI_SUCCESS)
+        return fail(ReadError::Damaged, "the book is damaged and cannot be read");
     for (MOBIPart *part = rawml->markup; part; part = part->next) {
         if (part->type == T_HTML && part->data)
             book.parts.push_back(toUtf8(partText(part)));
     }
-    if (book.parts.empty()) {
-        error = "the book holds no text";
-        return false;
-    }
+    if (book.parts.empty())
+        return fail(ReadError::Damaged, "the book holds no text");
     collectFlows(rawml.get(), book);
     collectResources(rawml.get(), book);
+    collectIndexes(rawml.get(), book);
+    book.cover = coverFile(book);
 
     book.title = takeString(mobi_meta_get_title(m.get()));
     if (book.title.empty()) {
@@ -149,6 +197,7 @@ bool readBook(const std::string &path, Book &book, std::string &error)
             book.title = toUtf8(fullname);
     }
     book.author = takeString(mobi_meta_get_author(m.get()));
+    book.language = takeString(mobi_meta_get_language(m.get()));
     return true;
 }
 

@@ -17,12 +17,27 @@ struct Book
 {
     std::string title;               // UTF-8
     std::string author;              // UTF-8, may be empty
+    std::string language;            // as the book gives it ("en", "de-DE"), may be empty
     std::vector<std::string> parts;  // text files in reading order, UTF-8
     std::vector<std::string> styles; // style sheets of new-format books, in book order
     std::vector<BookFile> files;
+    std::string cover; // name of the cover picture among files, or empty
+    std::string ncx;   // the table of contents as libmobi rebuilds it, or empty
+    std::string opf;   // the package document libmobi rebuilds (guide, cover), or empty
 };
 
-// Reads a MOBI/AZW book. On failure returns false with a reason fit for a message.
-bool readBook(const std::string &path, Book &book, std::string &error);
+// Why a book cannot be read, in words for a person and as a short code for a program.
+struct ReadError
+{
+    enum Kind { Unreadable, NotABook, Encrypted, Unsupported, Damaged };
+    Kind kind = Damaged;
+    std::string message;
+
+    // "unreadable", "not-a-book", "encrypted", "unsupported" or "damaged".
+    const char *code() const;
+};
+
+// Reads a MOBI/AZW book. On failure returns false and says why.
+bool readBook(const std::string &path, Book &book, ReadError &error);
 
 } // namespace m2h

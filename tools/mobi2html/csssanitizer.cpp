@@ -110,8 +110,10 @@ private:
                 ++m_parens;
             else if (c == ')' && m_parens > 0)
                 --m_parens;
-            else if (c == ';' || c == '{' || c == '}')
+            else if (c == ';' || c == '{' || c == '}') {
                 m_importPending = m_inNamespace = false;
+                m_property.clear();
+            }
             appendSafe(m_out, c);
             ++m_pos;
         }
@@ -206,7 +208,17 @@ private:
             urlToken();
             return;
         }
-        m_out += m_lastName;
+        // Text that may not wrap can be wider than the page, which makes the renderer shrink
+        // every page to fit it.
+        if (m_property == "white-space" && (name == "nowrap" || name == "pre"))
+            m_out += name == "pre" ? "pre-wrap" : "normal";
+        else
+            m_out += m_lastName;
+        size_t next = m_pos;
+        while (next < m_css.size() && isWhitespace(m_css[next]))
+            ++next;
+        if (next < m_css.size() && m_css[next] == ':')
+            m_property = name;
     }
 
     void skipWhitespace()
@@ -264,6 +276,7 @@ private:
     int m_parens = 0;
     bool m_importPending = false;
     bool m_inNamespace = false;
+    std::string m_property; // the declaration whose value is being read, if known
 };
 
 } // namespace

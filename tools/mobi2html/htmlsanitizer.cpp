@@ -1,6 +1,7 @@
 #include "htmlsanitizer.h"
 
 #include "csssanitizer.h"
+#include "htmltokens.h"
 #include "textcodec.h"
 #include "textconv.h"
 #include "urlpolicy.h"
@@ -66,13 +67,11 @@ bool isOneOf(std::string_view name, const std::array<std::string_view, N> &names
 // Removed with everything inside them; frames keep no visible content in HTML either.
 constexpr std::array<std::string_view, 4> kDropWithContent = {"script", "iframe", "noembed",
                                                               "noframes"};
-// Removed while their content stays; the writer supplies the document's own head.
-constexpr std::array<std::string_view, 14> kDropTag = {
-    "object", "embed", "applet", "param", "frame", "frameset",  "base",
-    "meta",   "html",  "head",   "body",  "title", "plaintext", "portal"};
-constexpr std::array<std::string_view, 14> kVoid = {"area",  "base",   "br",    "col",  "embed",
-                                                    "hr",    "img",    "input", "link", "meta",
-                                                    "param", "source", "track", "wbr"};
+// Removed while their content stays; the writer supplies the document's own head. <nobr>
+// would keep a line from wrapping, wider than the page.
+constexpr std::array<std::string_view, 15> kDropTag = {
+    "object", "embed", "applet", "param", "frame",     "frameset", "base", "meta",
+    "html",   "head",  "body",   "title", "plaintext", "portal",   "nobr"};
 // Attributes whose address a renderer may fetch without anyone clicking.
 constexpr std::array<std::string_view, 13> kUrlAttributes = {
     "src",     "lowsrc",   "dynsrc", "background", "poster", "data",    "codebase",
@@ -236,7 +235,7 @@ private:
     {
         const std::string &name = tag.lowerName;
         if (!isPlainName(name) || isOneOf(name, kDropWithContent) || isOneOf(name, kDropTag) ||
-            isOneOf(name, kVoid) || name == "mbp:pagebreak")
+            isVoidElement(name) || name == "mbp:pagebreak")
             return; // a stray </br> or </img> would add a line or nothing at all
         m_out += "</" + tag.name + ">";
     }
@@ -313,8 +312,10 @@ private:
         for (const auto &attr : tag.attributes) {
             const std::string name = toLower(attr.name);
             // Event handlers never run here, xml:base could point addresses elsewhere, and odd
-            // names cannot be written back safely.
-            if (!isPlainName(name) || name.starts_with("on") || name == "xml:base")
+            // names cannot be written back safely. A cell that may not wrap can be wider than
+            // the page.
+            if (!isPlainName(name) || name.starts_with("on") || name == "xml:base" ||
+                name == "nowrap")
                 continue;
             if (!attr.hasValue) {
                 m_out += ' ' + attr.name;
@@ -337,7 +338,7 @@ private:
             }
             m_out += ' ' + attr.name + "=\"" + escapeHtml(value) + '"';
         }
-        if (tag.selfClosing && !isOneOf(tag.lowerName, kVoid))
+        if (tag.selfClosing && !isVoidElement(tag.lowerName))
             m_out += "></" + tag.name + ">"; // HTML ignores "/>" on other elements
         else
             m_out += tag.selfClosing ? "/>" : ">";

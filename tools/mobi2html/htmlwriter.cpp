@@ -1,9 +1,14 @@
 #include "htmlwriter.h"
 
+#include "booklinks.h"
+#include "booktoc.h"
 #include "csssanitizer.h"
+#include "fontsurvey.h"
 #include "htmlsanitizer.h"
+#include "htmltokens.h"
 #include "textcodec.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -13,13 +18,25 @@ namespace m2h {
 
 namespace {
 
+// Debian's wkhtmltopdf (built without its patched Qt) prints a CSS pixel at about 0.553 pt
+// on every page size and ignores its zoom option; body text at 11 pt, a book's reading size,
+// is therefore about 19.9 px. The document is zoomed so that the book's own body size lands
+// there, which keeps headings and small print in proportion.
+constexpr double kRendererPointsPerPixel = 0.553;
+constexpr double kBodyTextPoints = 11;
+constexpr double kSmallestZoom = 0.4;
+constexpr double kLargestZoom = 4;
+
 // Printed-book proportions; the book's own styles come after and win where they say more.
+// Nothing may be wider than the page, or the renderer shrinks every page to fit it: long
+// words and addresses break, code wraps, boxes and pictures keep within the text width.
 constexpr std::string_view kBaseStyle =
-    R"(body { font-family: serif; font-size: 11.5pt; line-height: 1.4; margin: 0; }
-img { max-width: 100%; height: auto; }
-svg { max-width: 100%; }
-pre { white-space: pre-wrap; }
-table { border-collapse: collapse; max-width: 100%; }
+    R"(body { font-family: serif; line-height: 1.4; margin: 0; word-wrap: break-word; }
+body * { max-width: 100% !important; min-width: 0 !important; -webkit-box-sizing: border-box; box-sizing: border-box; }
+img { height: auto !important; }
+pre, xmp, listing { white-space: pre-wrap; }
+td, th { word-break: break-word; }
+table { border-collapse: collapse; }
 )";
 
 // End of a tag starting at `pos`, skipping '>' inside quoted attribute values.
@@ -128,40 +145,89 @@ bool writeFile(const std::filesystem::path &path, std::string_view data)
     return !out.fail();
 }
 
+// A first file that shows nothing but the cover picture: the finishing step gives the cover
+// a page of its own, so it would come twice.
+bool isCoverOnly(std::string_view body, const std::string &cover)
+{
+    if (cover.empty() || !plainText(body).empty())
+        return false;
+    bool shown = false;
+    HtmlTokens tokens(body);
+    HtmlToken token;
+    while (tokens.next(token)) {
+        if (token.kind != HtmlToken::StartTag)
+            continue;
+        for (const char *key : {"src", "xlink:href", "href"}) {
+            const std::string *value = token.attribute(key);
+            if (value && !value->empty() && !value->starts_with('#')) {
+                if (*value != cover)
+                    return false;
+                shown = true;
+            }
+        }
+    }
+    return shown;
+}
+
+std::string zoomStyle(double dominantSize)
+{
+    const double zoom = std::clamp(kBodyTextPoints / kRendererPointsPerPixel / dominantSize,
+                                   kSmallestZoom, kLargestZoom);
+    char style[64];
+    std::snprintf(style, sizeof style, "html { zoom: %.3f !important; }\n", zoom);
+    return style;
+}
+
 } // namespace
 
-std::string buildHtml(const Book &book)
+BookDocument buildDocument(const Book &book)
 {
     std::vector<SplitPart> parts;
     parts.reserve(book.parts.size());
     for (const auto &text : book.parts)
         parts.push_back(splitPart(text));
 
-    std::string html = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-                       "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n";
+    std::vector<std::string> sheets;
+    for (const auto &style : book.styles)
+        sheets.push_back(sanitizeCss(style));
+    for (const auto &part : parts) {
+        for (const auto &style : part.styles)
+            sheets.push_back(sanitizeCss(style));
+    }
+
+    std::string body;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        // The part's <body> becomes a <div> so that its class and style still apply.
+        std::string content = sanitizeHtml(
+            "<div" + parts[i].bodyAttributes + ">" + parts[i].body + "</div>", rewritePartLink);
+        if (i == 0 && isCoverOnly(content, book.cover))
+            content.clear();
+        body += "<a id=\"" + partId(i) + "\"></a>" + content + "\n";
+    }
+
+    std::vector<TocEntry> toc = readNcx(book.ncx);
+    for (TocEntry &entry : toc)
+        entry.href = rewritePartLink(entry.href);
+    LinkedBody linked = linkBody(body, toc, rewritePartLink(guideTocHref(book.opf, book.parts)));
+
+    BookDocument document;
+    std::string &html = document.html;
+    html = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n";
     html += "<title>" + escapeHtml(book.title) + "</title>\n";
     if (!book.author.empty())
         html += "<meta name=\"author\" content=\"" + escapeHtml(book.author) + "\">\n";
     html += "<style>\n";
+    html += zoomStyle(dominantTextSize(linked.html, sheets));
     html += kBaseStyle;
     html += "</style>\n";
-    for (const auto &style : book.styles)
-        html += "<style>\n" + sanitizeCss(style) + "\n</style>\n";
-    for (const auto &part : parts) {
-        for (const auto &style : part.styles)
-            html += "<style>\n" + sanitizeCss(style) + "\n</style>\n";
-    }
-    html += "</head>\n<body>\n";
-    for (size_t i = 0; i < parts.size(); ++i) {
-        // The part's <body> becomes a <div> so that its class and style still apply.
-        const std::string wrapped =
-            "<div" + parts[i].bodyAttributes + ">" + parts[i].body + "</div>";
-        html += "<a id=\"" + partId(i) + "\"></a>";
-        html += sanitizeHtml(wrapped, rewritePartLink);
-        html += "\n";
-    }
-    html += "</body>\n</html>\n";
-    return html;
+    for (const auto &sheet : sheets)
+        html += "<style>\n" + sheet + "\n</style>\n";
+    html += "</head>\n<body>\n" + linked.html + "</body>\n</html>\n";
+
+    document.notes = {book.title, book.author, book.language, book.cover,
+                      std::move(linked.outline)};
+    return document;
 }
 
 bool writeBook(const Book &book, const std::filesystem::path &folder, const std::string &baseName,
@@ -182,10 +248,15 @@ bool writeBook(const Book &book, const std::filesystem::path &folder, const std:
         if (!writeFile(path, file.isMarkup ? sanitizeHtml(file.data) : file.data))
             return fail(path);
     }
+    const BookDocument document = buildDocument(book);
+    const auto notes = folder / (baseName + std::string(finishnotes::kExtension));
+    written.push_back(notes);
+    if (!writeFile(notes, finishnotes::write(document.notes)))
+        return fail(notes);
     const auto target = folder / (baseName + ".html");
     const auto temp = folder / (baseName + ".html.part");
     written.push_back(temp);
-    if (!writeFile(temp, buildHtml(book)))
+    if (!writeFile(temp, document.html))
         return fail(temp);
     std::error_code ec;
     std::filesystem::rename(temp, target, ec);

@@ -1,18 +1,27 @@
 #pragma once
 
 #include "bookreader.h"
+#include "finishnotes.h"
 
 #include <filesystem>
 #include <string>
 
 namespace m2h {
 
-// The whole book as one HTML document: all parts in reading order, cleaned, with a base
-// style sheet ahead of the book's own styles.
-std::string buildHtml(const Book &book);
+struct BookDocument
+{
+    std::string html;
+    finishnotes::Notes notes;
+};
 
-// Writes `<baseName>.html` and the files it refers to into `folder`, which must exist. The
-// HTML appears only once complete; on failure nothing written here is left behind.
+// The whole book as one HTML document: all parts in reading order, cleaned, with a base
+// style sheet ahead of the book's own styles, zoomed to a reading size, its links and table
+// of contents prepared for the finishing step; and the notes for that step.
+BookDocument buildDocument(const Book &book);
+
+// Writes `<baseName>.html`, `<baseName>.notes` and the files the HTML refers to into
+// `folder`, which must exist. The HTML appears last, once complete; on failure nothing
+// written here is left behind.
 bool writeBook(const Book &book, const std::filesystem::path &folder, const std::string &baseName,
                std::string &error);
 

@@ -1,6 +1,8 @@
-// mobi2html: unpacks a MOBI/AZW book into one HTML file with its pictures beside it.
+// mobi2html: unpacks a MOBI/AZW book into one HTML file with its pictures beside it, and the
+// notes for the PDF finishing step.
 
 #include "bookreader.h"
+#include "finishnotes.h"
 #include "htmlwriter.h"
 
 #include <filesystem>
@@ -11,9 +13,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int failWith(const std::string &subject, const std::string &message)
+int failWith(const std::string &subject, const std::string &message, const char *reason)
 {
     std::cerr << "mobi2html: " << subject << ": " << message << '\n';
+    std::cout << finishnotes::kReasonPrefix << reason << '\n';
     return 1;
 }
 
@@ -23,7 +26,8 @@ int main(int argc, char **argv)
 {
     if (argc != 3) {
         std::cerr << "usage: mobi2html <book> <output folder>\n"
-                     "Writes <book name>.html and its pictures into the output folder.\n";
+                     "Writes <book name>.html, its pictures and <book name>.notes into the output "
+                     "folder.\n";
         return 2;
     }
     const std::string bookPath = argv[1];
@@ -31,26 +35,28 @@ int main(int argc, char **argv)
 
     std::error_code ec;
     if (!fs::exists(bookPath, ec))
-        return failWith(bookPath, "no such file");
+        return failWith(bookPath, "no such file", "unreadable");
     if (!fs::is_regular_file(bookPath, ec))
-        return failWith(bookPath, "not a file");
+        return failWith(bookPath, "not a file", "unreadable");
 
     m2h::Book book;
-    std::string error;
+    m2h::ReadError error;
     if (!m2h::readBook(bookPath, book, error))
-        return failWith(bookPath, error);
+        return failWith(bookPath, error.message, error.code());
 
     // Only the folder itself is made, never its parents: a mistyped path should fail loudly.
     if (!fs::is_directory(folder, ec)) {
         fs::create_directory(folder, ec);
         if (ec)
-            return failWith(folder.string(), "cannot create the output folder: " + ec.message());
+            return failWith(folder.string(), "cannot create the output folder: " + ec.message(),
+                            "cannot-write");
     }
 
     std::string baseName = fs::path(bookPath).stem().string();
     if (baseName.empty())
         baseName = "book";
-    if (!m2h::writeBook(book, folder, baseName, error))
-        return failWith(bookPath, error);
+    std::string writeError;
+    if (!m2h::writeBook(book, folder, baseName, writeError))
+        return failWith(bookPath, writeError, "cannot-write");
     return 0;
 }

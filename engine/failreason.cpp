@@ -1,0 +1,75 @@
+#include "failreason.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::string_view kToolLinePrefix = "tarnwick-reason: ";
+
+struct ToolCode
+{
+    std::string_view code;
+    FailReason reason;
+};
+
+constexpr std::array<ToolCode, 7> kToolCodes = {{
+    {"encrypted", FailReason::Encrypted},
+    {"not-a-book", FailReason::NotABook},
+    {"damaged", FailReason::Damaged},
+    {"print-replica", FailReason::PrintReplica},
+    {"unreadable", FailReason::SourceUnreadable},
+    {"cannot-write", FailReason::WorkspaceNotWritable},
+    {"damaged-pdf", FailReason::ConversionFailed},
+}};
+
+} // namespace
+
+const char *FailReasonText(FailReason reason)
+{
+    switch (reason) {
+    case FailReason::None:
+        return "";
+    case FailReason::Encrypted:
+        return "encrypted (DRM) books are not supported";
+    case FailReason::NotABook:
+        return "not an AZW/MOBI book";
+    case FailReason::Damaged:
+        return "the book is damaged";
+    case FailReason::PrintReplica:
+        return "print replica books are not supported";
+    case FailReason::ToolMissing:
+        return "a tool is missing";
+    case FailReason::SourceUnreadable:
+        return "the book cannot be read";
+    case FailReason::WorkspaceNotWritable:
+        return "the workspace cannot be written";
+    case FailReason::TargetNotWritable:
+        return "the target cannot be written";
+    case FailReason::ConversionFailed:
+        break;
+    }
+    return "the book could not be converted";
+}
+
+std::wstring FailReasonLine(FailReason reason, const std::wstring &detail)
+{
+    const std::string_view text = FailReasonText(reason);
+    std::wstring line(text.begin(), text.end()); // the texts are ASCII
+    if (!detail.empty())
+        line += L" (" + detail + L")";
+    return line;
+}
+
+FailReason FailReasonFromToolLine(std::string_view line)
+{
+    if (!line.starts_with(kToolLinePrefix))
+        return FailReason::None;
+    std::string_view code = line.substr(kToolLinePrefix.size());
+    while (!code.empty() && (code.back() == ' ' || code.back() == '\r'))
+        code.remove_suffix(1);
+    for (const ToolCode &known : kToolCodes) {
+        if (known.code == code)
+            return known.reason;
+    }
+    return FailReason::ConversionFailed;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Why a job failed, as the conversion recipe records it on the job for the owner to show. The
+// numbers stay as they are; new reasons are added at the end.
+enum class FailReason : int32_t {
+    None = 0,
+    Encrypted = 1,
+    NotABook = 2,
+    Damaged = 3,
+    PrintReplica = 4,
+    ToolMissing = 5,
+    SourceUnreadable = 6,
+    WorkspaceNotWritable = 7,
+    TargetNotWritable = 8,
+    ConversionFailed = 9, // a tool failed without saying why
+};
+
+// One plain line for a person, such as "encrypted (DRM) books are not supported"; empty for
+// None.
+const char *FailReasonText(FailReason reason);
+
+// The reason's line with what it is about in brackets, as owners show it:
+// "a tool is missing (/usr/lib/tarnwick/core/pdffinish)".
+std::wstring FailReasonLine(FailReason reason, const std::wstring &detail);
+
+// Our tools name the reason for a failure with a line "tarnwick-reason: <code>" on their
+// output. The reason of such a line, or None when the line is no such line.
+FailReason FailReasonFromToolLine(std::string_view line);

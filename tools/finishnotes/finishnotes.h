@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What mobi2html tells the PDF finishing step about a book, in a small text file beside the
+// HTML: the metadata, the cover picture and the table of contents. Places in the book are
+// numbered targets; the HTML marks each with a link to "#tarnwick-anchor-<n>" (a tiny box the
+// renderer turns into a link annotation on the right page and height) and points the book's
+// own links at "#tarnwick-link-<n>".
+//
+// The file is UTF-8, one "key<TAB>value" line each; an outline line is
+// "outline<TAB>level<TAB>target<TAB>title". Unknown keys are skipped.
+namespace finishnotes {
+
+inline constexpr std::string_view kAnchorPrefix = "#tarnwick-anchor-";
+inline constexpr std::string_view kLinkPrefix = "#tarnwick-link-";
+inline constexpr std::string_view kExtension = ".notes";
+
+// How our tools tell the engine why they failed: one line "tarnwick-reason: <code>" on their
+// standard output, beside the message for a person on standard error.
+inline constexpr std::string_view kReasonPrefix = "tarnwick-reason: ";
+
+struct OutlineEntry
+{
+    int level = 1; // 1 for the top
+    int target = 0;
+    std::string title;
+};
+
+struct Notes
+{
+    std::string title;
+    std::string author;
+    std::string language;
+    std::string cover; // file name beside the notes file, or empty
+    std::vector<OutlineEntry> outline;
+};
+
+std::string write(const Notes &notes);
+Notes read(std::string_view text);
+
+// The target number at the end of an address that ends in the prefix and digits, or -1.
+int targetOf(std::string_view address, std::string_view prefix);
+
+} // namespace finishnotes

@@ -1,0 +1,263 @@
+#include "fontsurvey.h"
+
+#include "cssfontrules.h"
+#include "htmltokens.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <tuple>
+
+namespace m2h {
+
+namespace {
+
+constexpr double kDefaultSize = 16;
+// The renderer sets monospace text at 13 px where proportional text gets 16.
+constexpr double kMonospaceRatio = 13.0 / 16.0;
+
+template <size_t N>
+bool isOneOf(std::string_view name, const std::array<std::string_view, N> &names)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Start tags that close an open <p>, as an HTML parser does.
+constexpr std::array<std::string_view, 26> kClosesParagraph = {
+    "address",  "article",    "aside",  "blockquote", "center", "details", "dir", "div", "dl",
+    "fieldset", "figcaption", "figure", "footer",     "form",   "h1",      "h2",  "h3",  "h4",
+    "h5",       "h6",         "header", "hr",         "main",   "menu",    "ol",  "p"};
+constexpr std::array<std::string_view, 4> kMoreClosesParagraph = {"pre", "section", "table", "ul"};
+constexpr std::array<std::string_view, 7> kMonospace = {"pre",  "code", "tt",     "kbd",
+                                                        "samp", "xmp",  "listing"};
+// Their text is not part of the page's reading text.
+constexpr std::array<std::string_view, 5> kNoText = {"style", "title", "svg", "math", "textarea"};
+
+struct Frame
+{
+    ElementFacts facts;
+    double size = kDefaultSize;
+    bool authorSized = false; // an author rule or attribute set this size or an ancestor's
+    bool hidden = false;      // text inside is not counted
+    bool monospace = false;
+};
+
+class Survey
+{
+public:
+    explicit Survey(const std::vector<std::string> &styleSheets)
+    {
+        size_t order = 0;
+        for (const auto &sheet : styleSheets) {
+            auto rules = parseFontSizeRules(sheet, order);
+            m_rules.insert(m_rules.end(), std::make_move_iterator(rules.begin()),
+                           std::make_move_iterator(rules.end()));
+        }
+        // The sanitized body has lost <html> and <body>; their rules still set the root.
+        push(ElementFacts{"html", {}, {}}, nullptr);
+        m_rootSize = m_stack.back().size;
+        push(ElementFacts{"body", {}, {}}, nullptr);
+    }
+
+    double run(std::string_view bodyHtml)
+    {
+        HtmlTokens tokens(bodyHtml);
+        HtmlToken token;
+        while (tokens.next(token)) {
+            if (token.kind == HtmlToken::Text)
+                countText(token.raw);
+            else if (token.kind == HtmlToken::StartTag)
+                startTag(token);
+            else
+                endTag(token.name);
+        }
+        double best = kDefaultSize;
+        size_t most = 0;
+        for (const auto &[quarterPixels, count] : m_amount) {
+            if (count > most) {
+                most = count;
+                best = quarterPixels / 4.0;
+            }
+        }
+        return best;
+    }
+
+private:
+    void countText(std::string_view text)
+    {
+        const Frame &frame = m_stack.back();
+        if (frame.hidden || frame.size < 1)
+            return;
+        size_t characters = 0;
+        for (const char c : text) {
+            const auto u = static_cast<unsigned char>(c);
+            // One per character: no spaces, no UTF-8 continuation bytes.
+            if (u > 0x20 && (u & 0xC0) != 0x80)
+                ++characters;
+        }
+        if (characters > 0)
+            m_amount[std::lround(frame.size * 4)] += characters;
+    }
+
+    void closeUpTo(size_t index) { m_stack.resize(std::max<size_t>(index, 2)); }
+
+    // The innermost open element of that name above the nearest of `boundaries`.
+    std::optional<size_t> openElement(std::string_view name,
+                                      std::initializer_list<std::string_view> boundaries) const
+    {
+        for (size_t i = m_stack.size(); i-- > 2;) {
+            const std::string &tag = m_stack[i].facts.tag;
+            if (tag == name)
+                return i;
+            if (std::find(boundaries.begin(), boundaries.end(), tag) != boundaries.end())
+                return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    void impliedEnds(std::string_view name)
+    {
+        if (isOneOf(name, kClosesParagraph) || isOneOf(name, kMoreClosesParagraph)) {
+            if (auto p = openElement("p", {"table", "td", "th", "caption", "button", "object"}))
+                closeUpTo(*p);
+        }
+        if (name == "li") {
+            if (auto li = openElement("li", {"ul", "ol", "menu", "dir", "table"}))
+                closeUpTo(*li);
+        } else if (name == "dt" || name == "dd") {
+            if (auto d = openElement("dd", {"dl", "table"}))
+                closeUpTo(*d);
+            else if (auto t = openElement("dt", {"dl", "table"}))
+                closeUpTo(*t);
+        } else if (name == "td" || name == "th" || name == "tr") {
+            for (const char *cell : {"td", "th"}) {
+                if (auto c = openElement(cell, {"table"}))
+                    closeUpTo(*c);
+            }
+            if (name == "tr") {
+                if (auto r = openElement("tr", {"table"}))
+                    closeUpTo(*r);
+            }
+        }
+    }
+
+    void startTag(const HtmlToken &token)
+    {
+        impliedEnds(token.name);
+        if (isVoidElement(token.name) || token.selfClosing)
+            return;
+        ElementFacts facts;
+        facts.tag = token.name;
+        if (const std::string *id = token.attribute("id"))
+            facts.id = *id;
+        if (const std::string *classes = token.attribute("class")) {
+            size_t pos = 0;
+            while (pos < classes->size()) {
+                const size_t end =
+                    std::min(classes->find_first_of(" \t\n\r\f", pos), classes->size());
+                if (end > pos)
+                    facts.classes.push_back(classes->substr(pos, end - pos));
+                pos = end + 1;
+            }
+        }
+        push(std::move(facts), &token);
+    }
+
+    void endTag(const std::string &name)
+    {
+        for (size_t i = m_stack.size(); i-- > 2;) {
+            if (m_stack[i].facts.tag == name) {
+                closeUpTo(i);
+                return;
+            }
+        }
+    }
+
+    void push(ElementFacts facts, const HtmlToken *token)
+    {
+        const Frame *parent = m_stack.empty() ? nullptr : &m_stack.back();
+        Frame frame;
+        const double parentSize = parent ? parent->size : kDefaultSize;
+        frame.authorSized = parent && parent->authorSized;
+        frame.hidden = (parent && parent->hidden) || isOneOf(facts.tag, kNoText);
+        frame.monospace = (parent && parent->monospace) || isOneOf(facts.tag, kMonospace);
+        frame.size = defaultSize(facts.tag, parentSize);
+        // Only the step into monospace text changes its size, and only where no author size
+        // was given.
+        if (frame.monospace && !(parent && parent->monospace) && !frame.authorSized)
+            frame.size *= kMonospaceRatio;
+        if (facts.tag == "font" && token) {
+            if (const std::string *size = token->attribute("size")) {
+                if (const auto px = legacyFontSize(*size))
+                    frame.size = *px;
+            }
+        }
+
+        // The winning declaration: importance, then specificity (a style attribute beats
+        // every rule), then order.
+        std::vector<const ElementFacts *> ancestors;
+        ancestors.reserve(m_stack.size());
+        for (const Frame &f : m_stack)
+            ancestors.push_back(&f.facts);
+        const auto rank = [](const FontSizeRule &rule) {
+            return std::make_tuple(rule.important, rule.selector.specificity(), rule.order);
+        };
+        const FontSizeRule *winner = nullptr;
+        for (const FontSizeRule &rule : m_rules) {
+            if ((!winner || rank(rule) > rank(*winner)) && rule.selector.matches(facts, ancestors))
+                winner = &rule;
+        }
+        std::optional<std::pair<std::string, bool>> inlineSize;
+        if (token) {
+            if (const std::string *style = token->attribute("style"))
+                inlineSize = fontSizeDeclaration(*style);
+        }
+        const std::string *value = winner ? &winner->value : nullptr;
+        if (inlineSize && (!winner || !winner->important || inlineSize->second))
+            value = &inlineSize->first;
+        if (value) {
+            if (const auto px = resolveFontSize(*value, parentSize, m_rootSize)) {
+                frame.size = *px;
+                frame.authorSized = true;
+            }
+        }
+        frame.facts = std::move(facts);
+        m_stack.push_back(std::move(frame));
+    }
+
+    static double defaultSize(std::string_view tag, double parent)
+    {
+        struct Heading
+        {
+            std::string_view tag;
+            double em;
+        };
+        static constexpr std::array<Heading, 6> kHeadings = {
+            {{"h1", 2}, {"h2", 1.5}, {"h3", 1.17}, {"h4", 1}, {"h5", 0.83}, {"h6", 0.67}}};
+        for (const auto &h : kHeadings) {
+            if (h.tag == tag)
+                return parent * h.em;
+        }
+        if (tag == "small" || tag == "sub" || tag == "sup")
+            return parent / 1.2;
+        if (tag == "big")
+            return parent * 1.2;
+        return parent;
+    }
+
+    std::vector<FontSizeRule> m_rules;
+    std::vector<Frame> m_stack;
+    double m_rootSize = kDefaultSize;
+    std::map<long, size_t> m_amount; // characters by size in quarter pixels
+};
+
+} // namespace
+
+double dominantTextSize(std::string_view bodyHtml, const std::vector<std::string> &styleSheets)
+{
+    return Survey(styleSheets).run(bodyHtml);
+}
+
+} // namespace m2h

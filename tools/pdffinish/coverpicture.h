@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+// A picture file as a PDF image: JPEG as it is, anything stb_image reads (PNG, GIF, BMP, JPEG
+// in other colour models) as RGB, transparent parts on white. Nothing when the file cannot be
+// read as a picture.
+struct CoverPicture
+{
+    QPDFObjectHandle image;
+    int width = 0;
+    int height = 0;
+};
+
+std::optional<CoverPicture> loadCoverPicture(QPDF &pdf, const std::filesystem::path &file);

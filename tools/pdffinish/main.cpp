@@ -1,0 +1,93 @@
+// pdffinish: turns the PDF that the renderer made of a book's HTML into the book's PDF, with
+// working links, an outline, the book's metadata, a cover page and page numbers.
+//   pdffinish [--notes FILE] [--margin-bottom MM] INPUT.pdf OUTPUT.pdf
+// The output appears only once complete.
+
+#include "finishnotes.h"
+#include "pdffinisher.h"
+
+#include <charconv>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *kUsage =
+    "usage: pdffinish [--notes FILE] [--margin-bottom MM] INPUT.pdf OUTPUT.pdf\n";
+
+int failWith(const std::string &message, const char *reason)
+{
+    std::cerr << "pdffinish: " << message << '\n';
+    std::cout << finishnotes::kReasonPrefix << reason << '\n';
+    return 1;
+}
+
+bool readNotes(const fs::path &file, FinishOptions &options)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    options.notes = finishnotes::read(text);
+    options.pictureFolder = file.parent_path();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    FinishOptions options;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "--notes" || arg == "--margin-bottom") && i + 1 < argc) {
+            const std::string value = argv[++i];
+            if (arg == "--notes") {
+                if (!readNotes(value, options))
+                    return failWith("cannot read the notes " + value, "no-notes");
+                continue;
+            }
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(),
+                                                      options.footerMillimetres);
+            if (error != std::errc() || end != value.data() + value.size() ||
+                options.footerMillimetres < 0) {
+                std::cerr << kUsage;
+                return 2;
+            }
+        } else if (arg.starts_with("--")) {
+            std::cerr << kUsage;
+            return 2;
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (files.size() != 2) {
+        std::cerr << kUsage;
+        return 2;
+    }
+
+    const fs::path output = files[1];
+    const fs::path partial = output.string() + ".part";
+    try {
+        finishPdf(files[0], partial.string(), options);
+    } catch (const std::exception &error) {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
+        return failWith(files[0] + ": " + error.what(), "damaged-pdf");
+    }
+    std::error_code error;
+    fs::rename(partial, output, error);
+    if (error) {
+        fs::remove(partial, error);
+        return failWith("cannot write " + output.string(), "cannot-write");
+    }
+    return 0;
+}

@@ -1,0 +1,249 @@
+#include "pdffinisher.h"
+
+#include "coverpicture.h"
+#include "pdfoutline.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+namespace {
+
+constexpr double kPointsPerMillimetre = 72 / 25.4;
+constexpr double kPageNumberSize = 9;
+constexpr const char *kPageNumberFont = "/TarnwickPageNumber";
+// A little above the marker, so that the target's first line is in view, not cut.
+constexpr double kPlaceHeadroom = 4;
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        const char c = text[i] >= 'A' && text[i] <= 'Z' ? char(text[i] - 'A' + 'a') : text[i];
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+// Addresses that lead out of the book to somewhere a reader can follow.
+bool isOutsideAddress(std::string_view uri)
+{
+    return startsWithNoCase(uri, "http://") || startsWithNoCase(uri, "https://") ||
+           startsWithNoCase(uri, "mailto:");
+}
+
+// The URI of a link annotation that opens one, or nothing.
+std::optional<std::string> linkUri(QPDFObjectHandle annotation)
+{
+    if (!annotation.isDictionary() || !annotation.getKey("/Subtype").isNameAndEquals("/Link"))
+        return std::nullopt;
+    QPDFObjectHandle action = annotation.getKey("/A");
+    if (!action.isDictionary() || !action.getKey("/S").isNameAndEquals("/URI"))
+        return std::nullopt;
+    QPDFObjectHandle uri = action.getKey("/URI");
+    return uri.isString() ? std::optional(uri.getStringValue()) : std::string();
+}
+
+class PdfFinisher
+{
+public:
+    explicit PdfFinisher(const FinishOptions &options) : m_options(options) {}
+
+    void run(const std::string &input, const std::string &output)
+    {
+        m_pdf.setSuppressWarnings(true);
+        m_pdf.processFile(input.c_str());
+        QPDFPageDocumentHelper document(m_pdf);
+        m_pages = document.getAllPages();
+        if (m_pages.empty())
+            throw std::runtime_error("the PDF has no pages");
+
+        collectPlaces();
+        fixLinks();
+        const bool cover = addCover(document);
+        if (m_options.footerMillimetres > 0)
+            numberPages(cover ? 1 : 0);
+        PdfOutline(m_pdf).write(m_options.notes.outline, m_places);
+        setInformation();
+
+        QPDFWriter writer(m_pdf, output.c_str());
+        writer.write();
+    }
+
+private:
+    // Where each marker landed: its page and the top of its box.
+    void collectPlaces()
+    {
+        for (QPDFPageObjectHelper &page : m_pages) {
+            QPDFObjectHandle annotations = page.getObjectHandle().getKey("/Annots");
+            if (!annotations.isArray())
+                continue;
+            const double pageTop = page.getMediaBox().getArrayAsRectangle().ury;
+            for (QPDFObjectHandle annotation : annotations.aitems()) {
+                // Markers are the renderer's file: links; an address of the web that merely
+                // ends like one is no marker.
+                const auto uri = linkUri(annotation);
+                const int target = uri && !isOutsideAddress(*uri)
+                                       ? finishnotes::targetOf(*uri, finishnotes::kAnchorPrefix)
+                                       : -1;
+                QPDFObjectHandle rect = annotation.getKey("/Rect");
+                if (target < 0 || !rect.isRectangle() || m_places.contains(target))
+                    continue;
+                const double top =
+                    std::min(pageTop, rect.getArrayAsRectangle().ury + kPlaceHeadroom);
+                m_places.emplace(target, PdfPlace{page.getObjectHandle(), top});
+            }
+        }
+    }
+
+    // Markers go, links of the book go to their places, links out of the book stay; anything
+    // else, the renderer's file: addresses above all, goes.
+    void fixLinks()
+    {
+        for (QPDFPageObjectHelper &page : m_pages) {
+            QPDFObjectHandle pageObject = page.getObjectHandle();
+            QPDFObjectHandle annotations = pageObject.getKey("/Annots");
+            if (!annotations.isArray())
+                continue;
+            std::vector<QPDFObjectHandle> kept;
+            for (QPDFObjectHandle annotation : annotations.aitems()) {
+                const auto uri = linkUri(annotation);
+                if (!uri) {
+                    if (!annotation.isDictionary() ||
+                        !annotation.getKey("/Subtype").isNameAndEquals("/Link") ||
+                        !annotation.getKey("/A").isDictionary())
+                        kept.push_back(annotation);
+                    continue;
+                }
+                if (isOutsideAddress(*uri)) {
+                    kept.push_back(annotation);
+                    continue;
+                }
+                const auto place =
+                    m_places.find(finishnotes::targetOf(*uri, finishnotes::kLinkPrefix));
+                if (place == m_places.end())
+                    continue;
+                QPDFObjectHandle action = QPDFObjectHandle::newDictionary();
+                action.replaceKey("/S", QPDFObjectHandle::newName("/GoTo"));
+                action.replaceKey("/D", place->second.destination());
+                annotation.replaceKey("/A", action);
+                kept.push_back(annotation);
+            }
+            if (kept.empty())
+                pageObject.removeKey("/Annots");
+            else
+                pageObject.replaceKey("/Annots", QPDFObjectHandle::newArray(kept));
+        }
+    }
+
+    // The cover picture alone on a first page of the book's page size, as large as fits.
+    bool addCover(QPDFPageDocumentHelper &document)
+    {
+        if (m_options.notes.cover.empty())
+            return false;
+        const auto picture =
+            loadCoverPicture(m_pdf, m_options.pictureFolder / m_options.notes.cover);
+        if (!picture) {
+            std::fprintf(stderr, "pdffinish: the cover picture %s cannot be read; no cover page\n",
+                         m_options.notes.cover.c_str());
+            return false;
+        }
+        const auto box = m_pages.front().getMediaBox().getArrayAsRectangle();
+        const double width = box.urx - box.llx;
+        const double height = box.ury - box.lly;
+        const double scale = std::min(width / picture->width, height / picture->height);
+        const double w = picture->width * scale;
+        const double h = picture->height * scale;
+        char content[160];
+        std::snprintf(content, sizeof content, "q %.3f 0 0 %.3f %.3f %.3f cm /Cover Do Q\n", w, h,
+                      box.llx + (width - w) / 2, box.lly + (height - h) / 2);
+
+        QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+        xobjects.replaceKey("/Cover", picture->image);
+        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+        resources.replaceKey("/XObject", xobjects);
+        QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
+        page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+        page.replaceKey("/MediaBox", QPDFObjectHandle::newFromRectangle(box));
+        page.replaceKey("/Resources", resources);
+        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&m_pdf, content));
+        document.addPage(QPDFPageObjectHelper(m_pdf.makeIndirectObject(page)), true);
+        return true;
+    }
+
+    // A number at the foot of each page from `first` on, centred in the bottom margin. The
+    // page's own drawing is wrapped so that whatever state it leaves cannot move the number.
+    void numberPages(size_t first)
+    {
+        QPDFObjectHandle font = QPDFObjectHandle::newDictionary();
+        font.replaceKey("/Type", QPDFObjectHandle::newName("/Font"));
+        font.replaceKey("/Subtype", QPDFObjectHandle::newName("/Type1"));
+        font.replaceKey("/BaseFont", QPDFObjectHandle::newName("/Times-Roman"));
+        font = m_pdf.makeIndirectObject(font);
+        const double margin = m_options.footerMillimetres * kPointsPerMillimetre;
+
+        const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(m_pdf).getAllPages();
+        for (size_t i = first; i < pages.size(); ++i) {
+            QPDFPageObjectHelper page = pages[i];
+            QPDFObjectHandle resources = page.getAttribute("/Resources", true);
+            if (!resources.isDictionary()) {
+                resources = QPDFObjectHandle::newDictionary();
+                page.getObjectHandle().replaceKey("/Resources", resources);
+            }
+            QPDFObjectHandle fonts = resources.getKey("/Font");
+            if (!fonts.isDictionary()) {
+                fonts = QPDFObjectHandle::newDictionary();
+                resources.replaceKey("/Font", fonts);
+            }
+            fonts.replaceKey(kPageNumberFont, font);
+
+            const auto box = page.getMediaBox().getArrayAsRectangle();
+            const std::string number = std::to_string(i + 1);
+            // Every digit of Times-Roman is half an em wide.
+            const double textWidth = double(number.size()) * kPageNumberSize / 2;
+            char content[200];
+            std::snprintf(content, sizeof content,
+                          "\nQ\nq BT %s %.1f Tf 0.35 g %.2f %.2f Td (%s) Tj ET Q\n",
+                          kPageNumberFont, kPageNumberSize, (box.llx + box.urx - textWidth) / 2,
+                          box.lly + margin / 2 - kPageNumberSize / 3, number.c_str());
+            page.addPageContents(QPDFObjectHandle::newStream(&m_pdf, "q\n"), true);
+            page.addPageContents(QPDFObjectHandle::newStream(&m_pdf, content), false);
+        }
+    }
+
+    void setInformation()
+    {
+        const finishnotes::Notes &notes = m_options.notes;
+        QPDFObjectHandle trailer = m_pdf.getTrailer();
+        QPDFObjectHandle info = trailer.getKey("/Info");
+        if (!info.isDictionary()) {
+            info = m_pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+            trailer.replaceKey("/Info", info);
+        }
+        if (!notes.title.empty())
+            info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(notes.title));
+        if (!notes.author.empty())
+            info.replaceKey("/Author", QPDFObjectHandle::newUnicodeString(notes.author));
+        info.replaceKey("/Creator", QPDFObjectHandle::newUnicodeString("Tarnwick"));
+        if (!notes.language.empty())
+            m_pdf.getRoot().replaceKey("/Lang", QPDFObjectHandle::newUnicodeString(notes.language));
+    }
+
+    const FinishOptions &m_options;
+    QPDF m_pdf;
+    std::vector<QPDFPageObjectHelper> m_pages;
+    std::map<int, PdfPlace> m_places;
+};
+
+} // namespace
+
+void finishPdf(const std::string &input, const std::string &output, const FinishOptions &options)
+{
+    PdfFinisher(options).run(input, output);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "finishnotes.h"
+
+#include <filesystem>
+#include <string>
+
+struct FinishOptions
+{
+    finishnotes::Notes notes;
+    std::filesystem::path pictureFolder; // where the notes' cover picture is
+    double footerMillimetres = 0;        // the bottom margin; 0 prints no page numbers
+};
+
+// Turns the renderer's PDF into the book's: the markers that the HTML placed at link targets
+// become places, the book's links go to them, every other link into the file system goes,
+// and the outline, document information, cover page and page numbers are added.
+// Throws std::exception (libqpdf's among them) when the PDF cannot be read or written.
+void finishPdf(const std::string &input, const std::string &output, const FinishOptions &options);
