@@ -3,13 +3,9 @@
 #include "cmylistctrl.h"
 #include "uitestsupport.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
-#include <QUrl>
 
 class TestDragDrop : public QObject
 {
@@ -32,38 +28,6 @@ private:
         CMyListCtrl *List() { return Child<CMyListCtrl>(dialog, ControlName::FileList); }
     };
 
-    // Drags the paths onto the middle of the widget and drops them there;
-    // the action the window chose, or IgnoreAction when it took nothing.
-    static Qt::DropAction Drop(Window &window, QWidget *onto, const QStringList &paths)
-    {
-        QMimeData data;
-        QList<QUrl> urls;
-        for (const QString &path : paths)
-            urls.append(QUrl::fromLocalFile(path));
-        data.setUrls(urls);
-        QWindow *handle = window.dialog.windowHandle();
-        const QPoint at = onto->mapTo(&window.dialog, onto->rect().center());
-        // A file manager offers both; the window must never move a book.
-        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
-
-        QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, {});
-        enter.setDropAction(Qt::MoveAction);
-        QCoreApplication::sendEvent(handle, &enter);
-        if (!enter.isAccepted()) {
-            QDragLeaveEvent leave;
-            QCoreApplication::sendEvent(handle, &leave);
-            return Qt::IgnoreAction;
-        }
-        QDragMoveEvent move(at, offered, &data, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(handle, &move);
-        QDropEvent drop(at, offered, &data, Qt::LeftButton, {});
-        drop.setDropAction(Qt::MoveAction);
-        QCoreApplication::sendEvent(handle, &drop);
-        // The books go in just after the drop has returned.
-        QCoreApplication::processEvents();
-        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
-    }
-
     UiTestHome &m_home;
 
 private slots:
@@ -81,7 +45,8 @@ private slots:
 
         Window window;
         // On the list: the book goes in, the other file is passed over.
-        QCOMPARE(Drop(window, window.Part(ControlName::FileList), {notes, a}), Qt::CopyAction);
+        QCOMPARE(DropPaths(window.dialog, window.Part(ControlName::FileList), {notes, a}),
+                 Qt::CopyAction);
         QCOMPARE(ColumnTexts(window.dialog, 0), QStringList({"a.azw"}));
         QCOMPARE(ColumnTexts(window.dialog, 1), QStringList({"2"}));
         QCOMPARE(ColumnTexts(window.dialog, 2), QStringList({dir}));
@@ -90,20 +55,21 @@ private slots:
         // sub-folders'; the box keeps its text.
         auto *box = Child<QLineEdit>(window.dialog, ControlName::OutputFolder);
         const QString folderText = box->text();
-        QCOMPARE(Drop(window, box, {dir + "/shelf"}), Qt::CopyAction);
+        QCOMPARE(DropPaths(window.dialog, box, {dir + "/shelf"}), Qt::CopyAction);
         QCOMPARE(ColumnTexts(window.dialog, 0), QStringList({"a.azw", "c.azw", "D.Azw"}));
         QCOMPARE(box->text(), folderText);
 
         // On a button: a book listed already is refused by name, the rest go in.
-        QCOMPARE(Drop(window, window.Part(ControlName::AddFiles), {a, upper}), Qt::CopyAction);
+        QCOMPARE(DropPaths(window.dialog, window.Part(ControlName::AddFiles), {a, upper}),
+                 Qt::CopyAction);
         QCOMPARE(window.messages.Texts, QStringList({"'a.azw' is already added."}));
         QCOMPARE(ColumnTexts(window.dialog, 0).last(), QString("Upper.AZW"));
         QVERIFY(QFile::exists(a) && QFile::exists(upper));
 
         // Nothing of the drop a book: said once, nothing added.
         window.messages.Texts.clear();
-        QCOMPARE(Drop(window, window.Part(ControlName::AdFrame),
-                      {notes, dir + "/shelf/cover.jpg", dir + "/empty"}),
+        QCOMPARE(DropPaths(window.dialog, window.Part(ControlName::AdFrame),
+                           {notes, dir + "/shelf/cover.jpg", dir + "/empty"}),
                  Qt::CopyAction);
         QCOMPARE(window.messages.Texts,
                  QStringList({"Nothing to add: none of these is a book (*.azw)."}));
@@ -117,7 +83,8 @@ private slots:
         const QString later = CopyTo(Book("sample.azw"), dir, "later.azw");
         Window window;
         Child<QLineEdit>(window.dialog, ControlName::OutputFolder)->setText(dir);
-        QCOMPARE(Drop(window, window.Part(ControlName::FileList), {book}), Qt::CopyAction);
+        QCOMPARE(DropPaths(window.dialog, window.Part(ControlName::FileList), {book}),
+                 Qt::CopyAction);
 
         // A drop is refused; books handed over by a later start wait.
         Qt::DropAction duringRun = Qt::CopyAction;
@@ -126,7 +93,8 @@ private slots:
                          [&](const QModelIndex &index) {
                              if (index.column() != 3 || index.data() != "Converting...")
                                  return;
-                             duringRun = Drop(window, window.Part(ControlName::FileList), {later});
+                             duringRun = DropPaths(window.dialog,
+                                                   window.Part(ControlName::FileList), {later});
                              window.dialog.AddSourcePaths({later});
                              listedDuringRun = ColumnTexts(window.dialog, 0);
                          });

@@ -61,6 +61,11 @@ QString CopyTo(const QString &from, const QString &folder, const QString &name);
 QString MakeFile(const QString &folder, const QString &name, qint64 size);
 // Texts of one column of the file list, row by row.
 QStringList ColumnTexts(const CQuilloraDlg &dialog, int column);
+// Drags the paths onto the middle of a widget of the window and drops them
+// there, through the window as the system delivers a drag from a file
+// manager (offering a copy or a move); the action the window chose, or
+// IgnoreAction when it took nothing.
+Qt::DropAction DropPaths(CQuilloraDlg &dialog, QWidget *onto, const QStringList &paths);
 // Waits until the run's last notification has been handled.
 bool WaitForRunEnd(const CQuilloraDlg &dialog);
 
