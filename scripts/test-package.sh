@@ -44,7 +44,7 @@ id=$(basename "$entry" .desktop)
 private=$(dirname "$(printf '%s\n' "${files[@]}" | grep -m1 '/core/mobi2html$')")
 private=${private%/core}
 expected=(/usr/bin/Tarnwick /usr/bin/tarnwick-cli "$private/Tarnwick" "$private/tarnwick-cli"
-    "$private/core/mobi2html" "$private/core/wkhtmltopdf"
+    "$private/core/mobi2html" "$private/core/pdffinish" "$private/core/wkhtmltopdf"
     "/usr/share/metainfo/$id.metainfo.xml" "/usr/share/mime/packages/$id.xml"
     /usr/share/doc/tarnwick/copyright /usr/share/doc/tarnwick/changelog.gz)
 for size in 16 22 24 32 48 64 128 256; do
