@@ -166,7 +166,7 @@ private:
     // File and Path of every row, to refuse duplicates without a scan.
     QSet<QString> m_listed;
     bool m_runActive = false;
-    bool m_stopAsked = false; // the stop question is open
+    bool m_stopAsked = false;   // the stop question is open
     QStringList m_pendingPaths; // handed over during a run
     bool m_closePending = false;
     bool m_ended = false;
