@@ -18,6 +18,7 @@ void QuilloraEng::StopAndWait()
 {
     JobState converting = JobState::Converting;
     RunState.compare_exchange_strong(converting, JobState::Stopping);
+    WakeHeldWorker();
     WaitForWorker();
 }
 
@@ -137,8 +138,41 @@ void QuilloraEng::AbandonRun()
 void QuilloraEng::RequestStop()
 {
     JobState converting = JobState::Converting;
-    if (RunState.compare_exchange_strong(converting, JobState::Stopping))
+    if (RunState.compare_exchange_strong(converting, JobState::Stopping)) {
         Notify(StatusEvent::RunStateChanged, -1, int32_t(JobState::Stopping));
+        WakeHeldWorker();
+    }
+}
+
+void QuilloraEng::HoldWorker(bool hold)
+{
+    {
+        std::lock_guard guard(m_holdLock);
+        m_held = hold;
+    }
+    m_holdChanged.notify_all();
+}
+
+void QuilloraEng::WakeHeldWorker()
+{
+    // RunState is not changed under the hold's lock: taking it once makes
+    // sure that a worker which saw the old state is already waiting.
+    {
+        std::lock_guard guard(m_holdLock);
+    }
+    m_holdChanged.notify_all();
+}
+
+bool QuilloraEng::WaitWhileHeld()
+{
+    const auto converting = [this] { return RunState == JobState::Converting; };
+    std::unique_lock guard(m_holdLock);
+    if (m_held && converting()) {
+        m_waitingOnHold = true;
+        m_holdChanged.wait(guard, [&] { return !m_held || !converting(); });
+        m_waitingOnHold = false;
+    }
+    return converting();
 }
 
 void QuilloraEng::WaitForWorker()
@@ -149,6 +183,10 @@ void QuilloraEng::WaitForWorker()
 
 void QuilloraEng::ProgressStep(bool first)
 {
+    // A stop decided while the worker was held leaves this step unannounced;
+    // the recipe's own look at RunState ends the conversion.
+    if (!WaitWhileHeld())
+        return;
     const int32_t job = CurrentJob;
     SetProgressSteps(first ? job * kStepsPerJob + 1 : ProgressSteps + 1);
     SetJobState(job, JobState::Processing);
@@ -178,7 +216,7 @@ void QuilloraEng::RunJobs()
     };
 
     for (int32_t i = 0; i < count; ++i) {
-        if (RunState != JobState::Converting)
+        if (!WaitWhileHeld())
             break;
         std::wstring source;
         std::wstring target;
@@ -203,7 +241,8 @@ void QuilloraEng::RunJobs()
             endJob(i, failed ? JobState::Failed : JobState::Stopped);
             continue;
         }
-        if (platform::CanOpenForReading(target) && Notify(StatusEvent::TargetExists, i, 0) != 1) {
+        if (platform::CanOpenForReading(target) &&
+            (!WaitWhileHeld() || Notify(StatusEvent::TargetExists, i, 0) != 1)) {
             endJob(i, JobState::Stopped);
             continue;
         }

@@ -45,6 +45,13 @@ public:
     // their No, a run is stopped (its tool ended), and the window ends once
     // the run has. For a request from outside, such as SIGTERM.
     void QuitNow();
+    // Whether the worker waits for the answer to the stop question.
+    bool IsWorkerHeld() const { return Engine.IsWorkerHeld(); }
+
+    // Adds books as Add File(s) and Add Folder do: a folder stands for its
+    // books, other files are passed over. For a drop and the command line;
+    // during a run they wait for its end.
+    void AddSourcePaths(const QStringList &paths);
 
     int32_t RunControlsShown = 0;
     QList<int32_t> QueuedRows;
@@ -63,6 +70,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 #ifdef Q_OS_WIN
     bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
 #endif
@@ -93,6 +103,7 @@ private:
     void OnAddFiles();
     void OnAddFolder();
     void AddSourceFile(const QString &fullPath, const QString &fileName);
+    static QStringList BooksInFolder(const QString &folder);
     void OnRemoveSelected();
     void OnRemoveAll();
     QString SourcePathOfRow(int row) const;
@@ -159,6 +170,8 @@ private:
     // File and Path of every row, to refuse duplicates without a scan.
     QSet<QString> m_listed;
     bool m_runActive = false;
+    bool m_stopAsked = false;   // the stop question is open
+    QStringList m_pendingPaths; // handed over during a run
     bool m_closePending = false;
     bool m_ended = false;
 

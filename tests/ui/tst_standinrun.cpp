@@ -113,6 +113,39 @@ private slots:
                  QStringList());
         QVERIFY(QFile::exists(m_home.ConfigFile()));
     }
+
+    void aQuitSignalWhileTheStopQuestionHoldsTheRunEndsIt()
+    {
+        // Each tool takes a moment, so that the held worker waits at a step's end.
+        qputenv("FAKETOOL_SLEEP", "200");
+        CQuilloraDlg dialog;
+        MessageRecorder messages;
+        QuitSignals quitSignals;
+        connect(&quitSignals, &QuitSignals::quitRequested, &dialog, &CQuilloraDlg::QuitNow);
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        bool heldWhenAsked = false;
+        bool quitWhileAsked = false;
+        messages.Answer = [&](const QString &) {
+            // The question is open and the run waits for it, when SIGTERM comes.
+            heldWhenAsked = QTest::qWaitFor([&] { return dialog.IsWorkerHeld(); }, 120000);
+            std::raise(SIGTERM);
+            quitWhileAsked = QTest::qWaitFor([&] { return !dialog.isVisible(); }, 120000);
+            return QMessageBox::No;
+        };
+        Start(dialog, messages, Books("held", 2));
+        QVERIFY(QTest::qWaitFor([&] { return !ColumnTexts(dialog, 3).first().isEmpty(); }, 120000));
+        Child<QPushButton>(dialog, ControlName::Stop)->click();
+        QVERIFY(finished.wait(120000));
+        qunsetenv("FAKETOOL_SLEEP");
+
+        QVERIFY(heldWhenAsked);
+        QVERIFY(quitWhileAsked);
+        QCOMPARE(messages.Texts, QStringList({"Are you sure that you want to stop?"}));
+        QCOMPARE(ColumnTexts(dialog, 3).last(), QString("Stopped"));
+        QCOMPARE(QDir(QString::fromStdWString(WorkspaceFolder()))
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+    }
 };
 
 TARNWICK_UI_TEST_MAIN(TestStandInRun)
