@@ -51,12 +51,13 @@ void CQuilloraDlg::OnAddFolder()
     const QString chosen = PickFolder();
     if (!chosen.isEmpty()) {
         const QString folder = QDir::toNativeSeparators(chosen);
-        // Only the folder itself, and ".azw" in any letter case.
-        const QStringList names = QDir(folder).entryList({QStringLiteral("*.azw")},
-                                                         QDir::Files | QDir::Hidden | QDir::System,
+        // Only the folder itself, and only what the engine takes for a book.
+        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System,
                                                          QDir::Name | QDir::IgnoreCase);
-        for (const QString &name : names)
-            AddSourceFile(JoinPath(folder, name), name);
+        for (const QString &name : names) {
+            if (Engine.IsSupportedSource(name.toStdWString()))
+                AddSourceFile(JoinPath(folder, name), name);
+        }
     }
     UpdateData(false);
 }
