@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <sstream>
 
 #ifdef _WIN32
 #include <io.h>
@@ -55,12 +56,10 @@ fs::path NativePath(const std::wstring &path)
 std::string BookKinds(const QuilloraEng &engine)
 {
     std::string kinds;
-    const std::string extensions = ToUtf8(engine.GetSourceExtensions());
-    for (size_t start = 0; start <= extensions.size();) {
-        const size_t end = std::min(extensions.find(';', start), extensions.size());
-        if (end > start)
-            kinds += (kinds.empty() ? "." : ", .") + extensions.substr(start, end - start);
-        start = end + 1;
+    std::istringstream extensions(ToUtf8(engine.GetSourceExtensions()));
+    for (std::string extension; std::getline(extensions, extension, ';');) {
+        if (!extension.empty())
+            kinds += (kinds.empty() ? "." : ", .") + extension;
     }
     return kinds;
 }
