@@ -210,13 +210,8 @@ private slots:
         QVERIFY(window.messages.Texts.isEmpty());
     }
 
-    void twoBooksThatMakeOnePdf_data()
-    {
-        QTest::addColumn<QMessageBox::StandardButton>("answer");
-        QTest::addColumn<QString>("status");
-        QTest::newRow("replace") << QMessageBox::Yes << "Finished";
-        QTest::newRow("keep") << QMessageBox::No << "Stopped";
-    }
+    // The same answers and outcomes as for a PDF from before the run.
+    void twoBooksThatMakeOnePdf_data() { existingTargets_data(); }
 
     // Book.azw and Book.mobi side by side both make Book.pdf: the second asks, as for any
     // existing PDF, though the first PDF was only made in this run; nothing is replaced
