@@ -33,7 +33,8 @@ seeds() {
     local data=$src/tests/data
     case $1 in
     gifjpeg) ls "$data"/src/*.gif ;;
-    mobi2html) find "$data" -maxdepth 1 -name '*.azw' -size -200k ;;
+    mobi2html) find "$data" -maxdepth 1 \( -name '*.azw' -o -name '*.azw3' -o -name '*.mobi' \
+        -o -name '*.prc' \) -size -200k ;;
     *) ls "$data"/src/*.html ;;
     esac
     [[ -d $data/fuzz/$1 ]] && find "$data/fuzz/$1" -type f
