@@ -1,8 +1,6 @@
 // What the finished PDF holds, end to end with the real tools: reading-size text on every
 // page size, the cover, bookmarks, working links, metadata, page numbers, no private paths.
 
-#include "azwpdfeng.h"
-#include "coptions.h"
 #include "linkedbook.h"
 #include "pdffacts.h"
 #include "recipefixture.h"
@@ -18,28 +16,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kData = TEST_DATA_DIR;
-
 bool Contains(const std::string &text, const std::string &part)
 {
     return text.find(part) != std::string::npos;
 }
 
-class BookPdf : public Recipe
-{
-protected:
-    // Converts one book at the options' page size; the PDF's path.
-    fs::path Convert(const std::string &book)
-    {
-        AzwPdfEng engine;
-        engine.TargetFolder = Wide(m_out);
-        EXPECT_EQ(engine.AddJob(Wide(kData / book).c_str()), 0);
-        engine.StartConversion();
-        engine.WaitForWorker();
-        EXPECT_EQ(engine.GetJob(0).State, JobState::Finished) << book;
-        return m_out / fs::path(book).replace_extension(".pdf");
-    }
-};
+using BookPdf = Recipe;
 
 TEST_F(BookPdf, BodyTextPrintsAtReadingSizeOnEveryPageSize)
 {
@@ -54,9 +36,10 @@ TEST_F(BookPdf, BodyTextPrintsAtReadingSizeOnEveryPageSize)
             const fs::path pdf = Convert(book);
             const PdfFacts facts = ReadPdfFacts(pdf);
             fs::remove(pdf);
-            // About 10.5 to 12 pt type.
-            EXPECT_GE(facts.DominantWordHeight(), 12.0);
-            EXPECT_LE(facts.DominantWordHeight(), 14.5);
+            // About 10.5 to 12 pt type in the serif face, Noto Serif, whose word boxes are
+            // 1.36 em high.
+            EXPECT_GE(facts.DominantWordHeight(), 14.3);
+            EXPECT_LE(facts.DominantWordHeight(), 16.4);
             EXPECT_NEAR(facts.pageHeights.front(), height * 72 / 25.4, 1);
         }
     }
