@@ -4,6 +4,7 @@
 #include "fontsubsets.h"
 #include "pdfoutline.h"
 #include "pdftextlayer.h"
+#include "textmapping.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -75,6 +76,7 @@ public:
         PdfOutline(m_pdf).write(m_options.notes.outline, m_places);
         setInformation();
         nameFontSubsets(m_pdf);
+        foldTextMappings(m_pdf);
 
         QPDFWriter writer(m_pdf, output.c_str());
         writer.write();
