@@ -8,20 +8,6 @@ namespace m2h {
 
 namespace {
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 // Position just past the string that starts at `pos`.
 size_t skipString(std::string_view css, size_t pos)
 {
@@ -113,7 +99,8 @@ private:
     {
         while (m_pos < end) {
             const size_t stop = findTopLevel(m_css, m_pos, "{};");
-            const std::string_view prelude = trim(m_css.substr(m_pos, std::min(stop, end) - m_pos));
+            const std::string_view prelude =
+                trimSpace(m_css.substr(m_pos, std::min(stop, end) - m_pos));
             if (stop >= end || m_css[stop] != '{') {
                 // A statement (@import ...;), a stray '}' or the end.
                 const size_t next = std::min(stop + 1, end);
@@ -170,9 +157,9 @@ private:
         const std::string_view text = m_css.substr(start, end - start);
         const size_t colon = findTopLevel(text, 0, ":");
         if (colon < text.size()) {
-            const std::string property = toLower(trim(text.substr(0, colon)));
+            const std::string property = toLower(trimSpace(text.substr(0, colon)));
             const std::string_view rawValue = text.substr(colon + 1);
-            const std::string_view value = trim(rawValue);
+            const std::string_view value = trimSpace(rawValue);
             if (!value.empty()) {
                 if (const auto replaced = m_rewrite(property, value)) {
                     const size_t lead = rawValue.find(value);
@@ -207,7 +194,7 @@ std::vector<std::string_view> splitCssList(std::string_view value)
     size_t pos = 0;
     while (pos <= value.size()) {
         const size_t comma = findTopLevel(value, pos, ",");
-        parts.push_back(trim(value.substr(pos, comma - pos)));
+        parts.push_back(trimSpace(value.substr(pos, comma - pos)));
         pos = comma + 1;
     }
     return parts;

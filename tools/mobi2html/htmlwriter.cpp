@@ -37,7 +37,11 @@ constexpr double kLargestZoom = 4;
 // (matched by class: matching tens of thousands of addresses costs the renderer minutes).
 constexpr std::string_view kBaseStyle =
     R"(body { line-height: 1.4; margin: 0; word-wrap: break-word; }
-a.tarnwick-text { color: inherit !important; background: none !important; text-decoration: none !important; font: inherit !important; letter-spacing: inherit !important; word-spacing: inherit !important; text-transform: inherit !important; vertical-align: baseline !important; display: inline !important; position: static !important; float: none !important; border: 0 !important; margin: 0 !important; padding: 0 !important; }
+a.tarnwick-text { color: inherit !important; background: none !important;
+  text-decoration: none !important; font: inherit !important; letter-spacing: inherit !important;
+  word-spacing: inherit !important; text-transform: inherit !important;
+  vertical-align: baseline !important; display: inline !important; position: static !important;
+  float: none !important; border: 0 !important; margin: 0 !important; padding: 0 !important; }
 a.tarnwick-text:before, a.tarnwick-text:after { content: none !important; }
 body * { max-width: 100% !important; min-width: 0 !important; -webkit-box-sizing: border-box; box-sizing: border-box; }
 img { height: auto !important; }

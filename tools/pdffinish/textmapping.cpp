@@ -3,6 +3,7 @@
 #include <cctype>
 #include <optional>
 #include <qpdf/Buffer.hh>
+#include <qpdf/QUtil.hh>
 #include <set>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -30,46 +31,27 @@ bool hasRightToLeft(const icu::UnicodeString &text)
     return false;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A hex string's bytes as UTF-16BE text, or nothing when it is no such text.
 std::optional<icu::UnicodeString> utf16Of(std::string_view hex)
 {
-    std::vector<int> digits;
-    for (const char c : hex) {
-        if (const int v = hexValue(c); v >= 0)
-            digits.push_back(v);
-        else if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
-            return std::nullopt;
-    }
-    if (digits.size() % 4 != 0)
+    const std::string bytes = QUtil::hex_decode(std::string(hex));
+    if (bytes.size() % 2 != 0)
         return std::nullopt;
     icu::UnicodeString text;
-    for (size_t i = 0; i < digits.size(); i += 4)
-        text.append(
-            char16_t(digits[i] << 12 | digits[i + 1] << 8 | digits[i + 2] << 4 | digits[i + 3]));
+    for (size_t i = 0; i < bytes.size(); i += 2)
+        text.append(char16_t(static_cast<unsigned char>(bytes[i]) << 8 |
+                             static_cast<unsigned char>(bytes[i + 1])));
     return text;
 }
 
 std::string hexOf(const icu::UnicodeString &text)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out = "<";
+    std::string bytes;
     for (int32_t i = 0; i < text.length(); ++i) {
-        const char16_t u = text.charAt(i);
-        for (int shift = 12; shift >= 0; shift -= 4)
-            out += digits[(u >> shift) & 15];
+        bytes += char(text.charAt(i) >> 8);
+        bytes += char(text.charAt(i) & 0xFF);
     }
-    return out + '>';
+    return '<' + QUtil::hex_encode(bytes) + '>';
 }
 
 // The target folded, or nothing when it needs no folding.
