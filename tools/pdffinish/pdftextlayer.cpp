@@ -1,9 +1,12 @@
 #include "pdftextlayer.h"
 
+#include <charconv>
 #include <map>
 #include <optional>
 #include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFMatrix.hh>
+#include <qpdf/QPDFTokenizer.hh>
 #include <set>
 
 namespace {
@@ -83,15 +86,22 @@ private:
     bool m_twoByteCodes = false;
 };
 
-double number(QPDFObjectHandle object)
+using Token = QPDFTokenizer::Token;
+
+double number(const Token &token)
 {
-    return object.isNumber() ? object.getNumericValue() : 0;
+    if (token.getType() != QPDFTokenizer::tt_integer && token.getType() != QPDFTokenizer::tt_real)
+        return 0;
+    const std::string &text = token.getValue();
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
 }
 
 // Follows the drawing of a page: where each glyph lands, and which text-showing operators
 // draw glyphs inside which mark. Then writes the page's content again with each such run of
 // operators in a marked-content span that carries the mark's text.
-class TextSpanner : public QPDFObjectHandle::ParserCallbacks
+class TextSpanner
 {
 public:
     TextSpanner(QPDFObjectHandle fonts, const std::vector<PdfTextLayer::Mark> &marks,
@@ -99,20 +109,38 @@ public:
         : m_fonts(fonts), m_marks(marks), m_texts(texts)
     {}
 
-    void handleObject(QPDFObjectHandle object, size_t offset, size_t length) override
+    // Reads the content token by token: lighter than parsing it into objects, which matters
+    // for pages of a few thousand glyphs each.
+    void run(const std::string &content)
     {
-        if (!object.isOperator()) {
-            if (m_operands.empty())
-                m_operandsStart = offset;
-            m_operands.push_back(object);
-            return;
+        const auto input = std::make_shared<BufferInputSource>("page content", content);
+        QPDFTokenizer tokenizer;
+        tokenizer.allowEOF();
+        for (;;) {
+            const Token token = tokenizer.readToken(input, "page content", true);
+            const auto type = token.getType();
+            if (type == QPDFTokenizer::tt_eof)
+                break;
+            const auto offset = size_t(input->getLastOffset());
+            if (type != QPDFTokenizer::tt_word) {
+                if (m_operands.empty())
+                    m_operandsStart = offset;
+                m_operands.push_back(token);
+                continue;
+            }
+            const size_t start = m_operands.empty() ? offset : m_operandsStart;
+            operation(token.getValue(), start, offset + token.getRawValue().size());
+            m_operands.clear();
+            if (token.getValue() == "ID") {
+                // An inline image's data follows the blank after ID.
+                char blank = 0;
+                input->read(&blank, 1);
+                tokenizer.expectInlineImage(input);
+                tokenizer.readToken(input, "page content", true);
+            }
         }
-        const size_t start = m_operands.empty() ? offset : m_operandsStart;
-        operation(object.getOperatorValue(), start, offset + length);
-        m_operands.clear();
+        closeSpan();
     }
-
-    void handleEOF() override { closeSpan(); }
 
     // The content with the spans written in.
     std::string rewrite(std::string_view content) const
@@ -181,16 +209,18 @@ private:
                 m_wordSpacing = number(m_operands[0]);
                 m_charSpacing = number(m_operands[1]);
             }
-            if (!m_operands.empty() && m_operands.back().isString())
-                shown(showString(m_operands.back().getStringValue()), start, end);
-        } else if (op == "TJ" && m_operands.size() == 1 && m_operands[0].isArray()) {
+            if (!m_operands.empty() && m_operands.back().getType() == QPDFTokenizer::tt_string)
+                shown(showString(m_operands.back().getValue()), start, end);
+        } else if (op == "TJ") {
+            // [(string) adjustment (string) ...]
             int mark = -2;
-            for (QPDFObjectHandle item : m_operands[0].aitems()) {
-                if (item.isString()) {
-                    const int itemMark = showString(item.getStringValue());
+            for (const Token &item : m_operands) {
+                if (item.getType() == QPDFTokenizer::tt_string) {
+                    const int itemMark = showString(item.getValue());
                     mark = mark == -2 ? itemMark : mark;
-                } else if (item.isNumber()) {
-                    advance(-item.getNumericValue() / 1000 * m_fontSize * m_horizontalScale);
+                } else if (item.getType() == QPDFTokenizer::tt_integer ||
+                           item.getType() == QPDFTokenizer::tt_real) {
+                    advance(-number(item) / 1000 * m_fontSize * m_horizontalScale);
                 }
             }
             shown(mark == -2 ? -1 : mark, start, end);
@@ -212,11 +242,11 @@ private:
 
     void advance(double tx) { m_textMatrix.concat(QPDFMatrix(1, 0, 0, 1, tx, 0)); }
 
-    const GlyphWidths *fontWidths(QPDFObjectHandle name)
+    const GlyphWidths *fontWidths(const Token &name)
     {
-        if (!name.isName() || !m_fonts.isDictionary())
+        if (name.getType() != QPDFTokenizer::tt_name || !m_fonts.isDictionary())
             return nullptr;
-        const std::string key = name.getName();
+        const std::string key = name.getValue();
         auto found = m_fontWidths.find(key);
         if (found == m_fontWidths.end())
             found = m_fontWidths.emplace(key, GlyphWidths(m_fonts.getKey(key))).first;
@@ -306,7 +336,7 @@ private:
     const std::vector<PdfTextLayer::Mark> &m_marks;
     const std::vector<std::string> &m_texts;
 
-    std::vector<QPDFObjectHandle> m_operands;
+    std::vector<Token> m_operands;
     size_t m_operandsStart = 0;
     GraphicsState m_state;
     std::vector<GraphicsState> m_stack;
@@ -350,7 +380,7 @@ int PdfTextLayer::apply(QPDFPageObjectHelper &page, const std::vector<Mark> &mar
     TextSpanner spanner(resources.isDictionary() ? resources.getKey("/Font")
                                                  : QPDFObjectHandle::newNull(),
                         known, m_texts);
-    QPDFObjectHandle::parseContentStream(contents, &spanner);
+    spanner.run(std::string(content));
     if (spanner.marksFound() > 0)
         contents.replaceStreamData(spanner.rewrite(content), QPDFObjectHandle::newNull(),
                                    QPDFObjectHandle::newNull());
