@@ -18,9 +18,9 @@ namespace {
 
 using ScriptPdf = Recipe;
 
-// The PDF's text as a reader would search it: compatibility forms folded (Arabic comes back
-// in presentation forms, some ideographs as radicals), direction marks dropped, every run of
-// white space one blank.
+// The PDF's text as a reader would search it: compatibility forms folded (an Arabic ligature
+// of several letters comes back as one presentation form), direction marks dropped, every run
+// of white space one blank.
 std::string SearchableText(const fs::path &pdf)
 {
     const std::string text =
@@ -71,10 +71,24 @@ std::vector<FontLine> Fonts(const fs::path &pdf)
 std::vector<std::string> WordsOf(const std::string &paragraph)
 {
     std::vector<std::string> words;
-    const std::regex word(R"([^\s.,:;!?()،।]+)");
-    for (auto it = std::sregex_iterator(paragraph.begin(), paragraph.end(), word);
-         it != std::sregex_iterator(); ++it)
-        words.push_back(it->str());
+    std::istringstream in(paragraph);
+    for (std::string word; in >> word;) {
+        for (bool trimmed = true; trimmed && !word.empty();) {
+            trimmed = false;
+            for (const std::string mark : {".", ",", ":", "(", ")", "،", "।"}) {
+                if (word.starts_with(mark)) {
+                    word.erase(0, mark.size());
+                    trimmed = true;
+                }
+                if (word.ends_with(mark)) {
+                    word.erase(word.size() - mark.size());
+                    trimmed = true;
+                }
+            }
+        }
+        if (!word.empty())
+            words.push_back(word);
+    }
     return words;
 }
 
@@ -134,6 +148,10 @@ TEST_F(ScriptPdf, AJapaneseBookPrintsJapaneseFormsSmallAndHorizontally)
     for (const char *paragraph :
          {"直角と骨の字は、日本の字形で印刷されます。", "縦書きの段落は横書きで印刷されます。"})
         EXPECT_NE(text.find(paragraph), std::string::npos) << paragraph << "\nin\n" << text;
+    // Copied as it is, the text holds the ideographs, not the radicals drawn the same way.
+    EXPECT_NE(CommandOutput("pdftotext -enc UTF-8 " + ShellQuote(pdf.string()) + " -")
+                  .find("日本語の見本\n"),
+              std::string::npos);
     std::string names;
     for (const FontLine &font : Fonts(pdf))
         names += font.name + ' ';
