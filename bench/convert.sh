@@ -3,7 +3,7 @@
 # same book, with the same page options) and, when it is installed, calibre's
 # ebook-convert to PDF. Prints the median wall time of each with the ratios,
 # then each output's page count, most common word height (pdftotext -bbox,
-# points; reading size in Noto Serif is 14.3 to 16.4 on A4) and size in KB, then
+# points; reading size is 12 to 14.5 on A4) and size in KB, then
 # what the finishing step (pdffinish) costs of our time on the long books.
 #   bench/convert.sh [build dir] [runs]
 set -euo pipefail

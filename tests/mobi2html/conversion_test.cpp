@@ -232,11 +232,13 @@ TEST(Mobi2Html, BooksInOtherScriptsCarryTheirLanguageDirectionAndFonts)
         const char *firstFonts; // the start of the document's own font list
         const char *sentence;
     } cases[] = {
-        {"japanese.azw", "<html lang=\"ja\">", "serif, \"Noto Serif\", \"Noto Serif CJK JP\"",
+        {"japanese.azw", "<html lang=\"ja\">",
+         "\"DejaVu Serif\", serif, \"Noto Serif\", \"Noto Serif CJK JP\"",
          "直角と骨の字は、日本の字形で印刷されます。"},
-        {"arabic.azw", "<html lang=\"ar\" dir=\"rtl\">", "\"Noto Sans Arabic\", serif",
-         "كتبنا <wbr>تطبع <wbr>بكل"},
-        {"scripts.azw", "<html lang=\"en\">", "serif, \"Noto Serif\", \"Noto Serif CJK SC\"",
+        {"arabic.azw", "<html lang=\"ar\" dir=\"rtl\">",
+         "\"Noto Sans Arabic\", \"DejaVu Serif\", serif", "كتبنا <wbr>تطبع <wbr>بكل"},
+        {"scripts.azw", "<html lang=\"en\">",
+         "\"DejaVu Serif\", serif, \"Noto Serif\", \"Noto Serif CJK SC\"",
          "<p lang=\"he\" dir=\"rtl\""},
     };
     for (const auto &book : cases) {

@@ -70,42 +70,46 @@ TEST(FontFallback, EveryFamilyListEndsInFontsForEveryScript)
         const char *value;
         std::string expected;
     } cases[] = {
-        {japanese, "serif", "serif, " + jpTail},
+        // DejaVu stands for the generic family; the rest comes after it.
+        {japanese, "serif", R"("DejaVu Serif", serif, )" + jpTail},
         {japanese, R"("Book Face", Georgia, serif !important)",
-         R"("Book Face", Georgia, serif, )" + jpTail + " !important"},
-        {japanese, "Georgia", "Georgia, " + jpTail},
+         R"("Book Face", Georgia, "DejaVu Serif", serif, )" + jpTail + " !important"},
+        {japanese, "Georgia", R"(Georgia, "DejaVu Serif", )" + jpTail},
         // The book's script goes before the generic family, which the renderer always has.
         {arabic, R"("Amiri", serif)",
-         R"("Amiri", "Noto Sans Arabic", serif, "Noto Serif", "Noto Serif CJK SC", )"
-         R"("Noto Serif Hebrew", "Noto Serif Devanagari", "Noto Serif Thai")"},
+         R"("Amiri", "Noto Sans Arabic", "DejaVu Serif", serif, "Noto Serif", )"
+         R"("Noto Serif CJK SC", "Noto Serif Hebrew", "Noto Serif Devanagari", "Noto Serif Thai")"},
         {taiwanese, "Arial, Helvetica, sans-serif",
-         R"(Arial, Helvetica, sans-serif, "Noto Sans", "Noto Sans CJK TC", "Noto Sans Arabic", )"
-         R"("Noto Sans Hebrew", "Noto Sans Devanagari", "Noto Sans Thai")"},
-        {japanese, "\"Courier New\", monospace",
-         R"("Courier New", monospace, "Noto Sans Mono", "Noto Sans Mono CJK JP", )"
+         R"(Arial, Helvetica, "DejaVu Sans", sans-serif, "Noto Sans", "Noto Sans CJK TC", )"
          R"("Noto Sans Arabic", "Noto Sans Hebrew", "Noto Sans Devanagari", "Noto Sans Thai")"},
+        {japanese, "\"Courier New\", monospace",
+         R"("Courier New", "DejaVu Sans Mono", monospace, "Noto Sans Mono", )"
+         R"("Noto Sans Mono CJK JP", "Noto Sans Arabic", "Noto Sans Hebrew", )"
+         R"("Noto Sans Devanagari", "Noto Sans Thai")"},
         {japanese, "monospace", "monospace"},
         {japanese, "inherit", "inherit"},
         {japanese, "var(--face)", "var(--face)"},
         {japanese, R"("Noto Serif CJK JP", serif)",
-         R"("Noto Serif CJK JP", serif, "Noto Serif", "Noto Sans Arabic", "Noto Serif Hebrew", )"
-         R"("Noto Serif Devanagari", "Noto Serif Thai")"},
+         R"("Noto Serif CJK JP", "DejaVu Serif", serif, "Noto Serif", "Noto Sans Arabic", )"
+         R"("Noto Serif Hebrew", "Noto Serif Devanagari", "Noto Serif Thai")"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.fonts.extendFamilies(c.value), c.expected) << c.value;
 
-    EXPECT_EQ(japanese.bodyFamilies(), "serif, " + jpTail);
-    EXPECT_TRUE(arabic.bodyFamilies().starts_with(R"("Noto Sans Arabic", serif, "Noto Serif")"));
+    EXPECT_EQ(japanese.bodyFamilies(), R"("DejaVu Serif", serif, )" + jpTail);
+    EXPECT_TRUE(arabic.bodyFamilies().starts_with(
+        R"("Noto Sans Arabic", "DejaVu Serif", serif, "Noto Serif")"));
 }
 
 TEST(FontFallback, ExtendsTheFamiliesOfFontShorthandsAndStyleSheets)
 {
     const FontFallback fonts("ja");
-    const std::string tail = kSerifTailJp;
+    const std::string tail = R"("DejaVu Serif", )" + std::string(kSerifTailJp);
     const Case shorthands[] = {
-        {"italic bold 12px/1.5 Georgia, serif", "italic bold 12px/1.5 Georgia, serif, " + tail},
+        {"italic bold 12px/1.5 Georgia, serif",
+         R"(italic bold 12px/1.5 Georgia, "DejaVu Serif", serif, )" + std::string(kSerifTailJp)},
         {"small-caps 700 2em / 1.2 \"A B\"", "small-caps 700 2em / 1.2 \"A B\", " + tail},
-        {"x-large serif", "x-large serif, " + tail},
+        {"x-large serif", R"(x-large "DejaVu Serif", serif, )" + std::string(kSerifTailJp)},
         {"0/0 a", "0/0 a, " + tail},
         {"caption", "caption"},
         {"inherit", "inherit"},
@@ -122,8 +126,8 @@ TEST(FontFallback, ExtendsTheFamiliesOfFontShorthandsAndStyleSheets)
     EXPECT_EQ(fonts.extendCss(sheet, false),
               "@font-face { font-family: \"Book\"; src: url(\"resource00001.ttf\") }\n"
               "p { color: red; font-family: Book, " +
-                  tail + " } @media screen { h1 { FONT: bold 2em serif, " + tail +
-                  "; } }\n@page { margin: 1em }");
+                  tail + R"( } @media screen { h1 { FONT: bold 2em "DejaVu Serif", serif, )" +
+                  kSerifTailJp + "; } }\n@page { margin: 1em }");
     EXPECT_EQ(fonts.extendCss("color: red; font-family: \"A;B\"", true),
               "color: red; font-family: \"A;B\", " + tail);
 }
@@ -183,12 +187,12 @@ TEST(ScriptText, FontListsInTheBodyGetTheFallback)
         "<p style=\"font-family: Georgia; color: red\"><font face=\"Palatino\">x</font></p>"
         "<style>p { font: 12px Book }</style>",
         texts, "ja");
-    EXPECT_NE(html.find("<p style=\"font-family: Georgia, &quot;Noto Serif&quot;, &quot;Noto "
-                        "Serif CJK JP&quot;"),
+    EXPECT_NE(html.find("<p style=\"font-family: Georgia, &quot;DejaVu Serif&quot;, "
+                        "&quot;Noto Serif&quot;, &quot;Noto Serif CJK JP&quot;"),
               std::string::npos)
         << html;
-    EXPECT_NE(html.find("<font face=\"Palatino, &quot;Noto Serif&quot;"), std::string::npos);
-    EXPECT_NE(html.find("p { font: 12px Book, \"Noto Serif\""), std::string::npos);
+    EXPECT_NE(html.find("<font face=\"Palatino, &quot;DejaVu Serif&quot;"), std::string::npos);
+    EXPECT_NE(html.find("p { font: 12px Book, \"DejaVu Serif\""), std::string::npos);
 }
 
 TEST(HtmlWriter, TheDocumentCarriesTheBooksLanguageAndDirection)

@@ -36,10 +36,9 @@ TEST_F(BookPdf, BodyTextPrintsAtReadingSizeOnEveryPageSize)
             const fs::path pdf = Convert(book);
             const PdfFacts facts = ReadPdfFacts(pdf);
             fs::remove(pdf);
-            // About 10.5 to 12 pt type in the serif face, Noto Serif, whose word boxes are
-            // 1.36 em high.
-            EXPECT_GE(facts.DominantWordHeight(), 14.3);
-            EXPECT_LE(facts.DominantWordHeight(), 16.4);
+            // About 10.5 to 12 pt type.
+            EXPECT_GE(facts.DominantWordHeight(), 12.0);
+            EXPECT_LE(facts.DominantWordHeight(), 14.5);
             EXPECT_NEAR(facts.pageHeights.front(), height * 72 / 25.4, 1);
         }
     }

@@ -131,7 +131,7 @@ TEST_F(ScriptPdf, EveryScriptPrintsWithItsWordsAndAFontThatCoversIt)
         }
     }
     for (const char *script : {"CJKsc", "Arabic|DejaVuSans", "Hebrew", "Devanagari", "Thai",
-                               "\\+NotoSerif-Regular", "\\+NotoSans-Regular"})
+                               "\\+DejaVuSerif ", "\\+DejaVuSans "})
         EXPECT_TRUE(std::regex_search(names, std::regex(script))) << script << " in " << names;
 
     // The marks that carried the words' text are gone with every file: address.

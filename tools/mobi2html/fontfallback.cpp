@@ -193,6 +193,11 @@ FontFallback::FontFallback(std::string_view languageTag)
         m_lead[Serif] = {std::string(script->serif)};
         m_lead[Sans] = m_lead[Mono] = {std::string(script->sans)};
     }
+    // The generic families stand for the faces the reading size was set for, whichever
+    // fontconfig prefers: Noto's are taller for the same size and would set fewer lines.
+    m_lead[Serif].push_back("DejaVu Serif");
+    m_lead[Sans].push_back("DejaVu Sans");
+    m_lead[Mono].push_back("DejaVu Sans Mono");
 }
 
 std::string FontFallback::bodyFamilies() const

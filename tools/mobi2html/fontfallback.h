@@ -11,13 +11,15 @@ namespace m2h {
 // letter by letter for most scripts, but sets Arabic, Indic, Thai and the like in the first
 // family it has and then in whatever the system offers; so the book's own language puts its
 // script's font ahead of the generic family, and the rest come last. Chinese, Japanese and
-// Korean share letters drawn differently in each; the book's language picks the forms.
+// Korean share letters drawn differently in each; the book's language picks the forms. Latin,
+// Greek and Cyrillic stay in DejaVu, whatever face the system takes for the generic family.
 class FontFallback
 {
 public:
     explicit FontFallback(std::string_view languageTag);
 
-    // The document's own list: the book's script, the generic serif family, then the rest.
+    // The document's own list: the book's script, DejaVu Serif and the generic serif family,
+    // then the rest.
     std::string bodyFamilies() const;
     // A font-family value with our families added where the renderer reaches them. A lone
     // "monospace" is kept: the renderer sets it smaller, which any addition would undo.
