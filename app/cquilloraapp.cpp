@@ -2,6 +2,33 @@
 
 #include "cquilloradlg.h"
 #include "platform.h"
+#include "runninginstance.h"
+
+#include <QFileInfo>
+#include <QTimer>
+#include <QUrl>
+#include <cstdio>
+
+namespace {
+
+// The books and folders named on the command line (a file manager's "open
+// with"), as full paths, so that another process may take them.
+QStringList SourceArguments()
+{
+    QStringList paths;
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        const QString path = argument.startsWith(QStringLiteral("file://"))
+                                 ? QUrl(argument).toLocalFile()
+                                 : argument;
+        if (!path.isEmpty())
+            paths.append(QFileInfo(path).absoluteFilePath());
+    }
+    return paths;
+}
+
+} // namespace
 
 int &CQuilloraApp::BeforeStart(int &argc)
 {
@@ -14,6 +41,8 @@ int &CQuilloraApp::BeforeStart(int &argc)
 CQuilloraApp::CQuilloraApp(int &argc, char **argv) : QApplication(BeforeStart(argc), argv)
 {
     setOrganizationName(QStringLiteral("Brimlow"));
+    // Ties the window to its menu entry and icon.
+    setDesktopFileName(QStringLiteral(TARNWICK_APP_ID));
     // The window may hide while a stopped run finishes; only its end ends
     // the program, not the last visible window going.
     setQuitOnLastWindowClosed(false);
@@ -23,9 +52,28 @@ CQuilloraApp::CQuilloraApp(int &argc, char **argv) : QApplication(BeforeStart(ar
 
 int CQuilloraApp::InitInstance()
 {
+    const QStringList paths = SourceArguments();
+    RunningInstance instance;
+    if (instance.HandOverOrListen(paths))
+        return 0;
+    if (instance.RunningButDeaf())
+        std::fputs("Tarnwick: the Tarnwick that is running does not answer; this one opens "
+                   "a window of its own.\n",
+                   stderr);
+
     CQuilloraDlg dialog;
     connect(&dialog, &QDialog::finished, this, &QCoreApplication::quit, Qt::QueuedConnection);
+    // A later start's books come to this window, which comes to the front.
+    connect(&instance, &RunningInstance::PathsArrived, &dialog, [&dialog](const QStringList &more) {
+        if (dialog.isMinimized())
+            dialog.showNormal();
+        dialog.raise();
+        dialog.activateWindow();
+        dialog.AddSourcePaths(more);
+    });
     dialog.show();
+    if (!paths.isEmpty())
+        QTimer::singleShot(0, &dialog, [&dialog, paths] { dialog.AddSourcePaths(paths); });
     exec();
     return 0;
 }

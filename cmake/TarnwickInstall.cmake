@@ -28,7 +28,20 @@ endif()
 foreach(tool mobi2html pdffinish)
     install(TARGETS ${tool} RUNTIME DESTINATION ${TARNWICK_INSTALL_DIR}/core)
 endforeach()
+# Into the prefix that holds the system's wkhtmltopdf (/usr for the package,
+# also while the package is staged), the link is relative, as links within
+# one folder tree should be; anywhere else it names the tool by its full path.
+set(tool_link ${WKHTMLTOPDF_EXECUTABLE})
+string(FIND "${WKHTMLTOPDF_EXECUTABLE}" "${CMAKE_INSTALL_PREFIX}/" tool_in_prefix)
+if(tool_in_prefix EQUAL 0)
+    file(RELATIVE_PATH tool_link ${CMAKE_INSTALL_PREFIX}/${TARNWICK_INSTALL_DIR}/core
+        ${WKHTMLTOPDF_EXECUTABLE})
+endif()
 install(CODE "
+    set(link ${WKHTMLTOPDF_EXECUTABLE})
+    if(\"\${CMAKE_INSTALL_PREFIX}\" MATCHES \"${CMAKE_INSTALL_PREFIX}\$\")
+        set(link ${tool_link})
+    endif()
     file(MAKE_DIRECTORY \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${TARNWICK_INSTALL_DIR}/core)
-    file(CREATE_LINK ${WKHTMLTOPDF_EXECUTABLE}
+    file(CREATE_LINK \${link}
          \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${TARNWICK_INSTALL_DIR}/core/wkhtmltopdf SYMBOLIC)")

@@ -2,8 +2,10 @@
 
 #include "ccheckheader.h"
 
+#include <QHelpEvent>
 #include <QPixmap>
 #include <QScopedValueRollback>
+#include <QToolTip>
 
 CMyListCtrl::CMyListCtrl(QWidget *parent) : QTreeWidget(parent)
 {
@@ -85,6 +87,36 @@ void CMyListCtrl::ShowHeaderCheckBox()
     blank.fill(Qt::transparent);
     headerItem()->setIcon(0, QIcon(blank));
     m_header->SetCheckBoxShown(true);
+}
+
+bool CMyListCtrl::viewportEvent(QEvent *event)
+{
+    // A cell too narrow for its text shows it whole as its tooltip, unless
+    // the cell has a tooltip of its own.
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid() && !index.data(Qt::ToolTipRole).isValid()) {
+            if (IsTextCut(index))
+                QToolTip::showText(help->globalPos(), index.data().toString(), viewport(),
+                                   visualRect(index));
+            else
+                QToolTip::hideText();
+            return true;
+        }
+    }
+    return QTreeWidget::viewportEvent(event);
+}
+
+bool CMyListCtrl::IsTextCut(const QModelIndex &index) const
+{
+    if (index.data().toString().isEmpty())
+        return false;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    // What the cell would need whole: text, check box and margins.
+    return itemDelegateForIndex(index)->sizeHint(option, index).width() > option.rect.width();
 }
 
 bool CMyListCtrl::IsHeaderChecked() const

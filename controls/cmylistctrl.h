@@ -33,7 +33,13 @@ public:
     CCheckHeader *CheckHeader() const { return m_header; }
     bool IsHeaderChecked() const;
 
+protected:
+    bool viewportEvent(QEvent *event) override;
+
 private:
+    // Whether the cell's text is cut short (drawn with an ellipsis).
+    bool IsTextCut(const QModelIndex &index) const;
+
     void OnDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                        const QList<int> &roles);
     void OnRowsInserted(const QModelIndex &parent, int first, int last);

@@ -75,6 +75,11 @@ void CxSkinButton::SetCheck(bool check)
     update();
 }
 
+void CxSkinButton::IgnorePressesFor(int milliseconds)
+{
+    m_heedPresses.setRemainingTime(milliseconds);
+}
+
 QSize CxSkinButton::sizeHint() const
 {
     if (const QImage *face = m_pictures[Normal].get())
@@ -84,7 +89,16 @@ QSize CxSkinButton::sizeHint() const
 
 bool CxSkinButton::event(QEvent *event)
 {
-    if (event->type() == SkinUncheckEvent) {
+    const QEvent::Type type = event->type();
+    const bool press =
+        type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+        (type == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space);
+    if (press && IgnoresPresses()) {
+        // Taken and dropped: nothing beneath the button gets it either.
+        event->accept();
+        return true;
+    }
+    if (type == SkinUncheckEvent) {
         if (m_checked) {
             m_checked = false;
             update();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QImage>
 #include <QPushButton>
@@ -43,6 +44,11 @@ public:
     void SetCheck(bool check);
     int GetCheck() const { return m_checked ? 1 : 0; }
 
+    // Lets presses pass unheeded for a while: a button that has just taken
+    // another's place must not take a click that was meant for that one.
+    void IgnorePressesFor(int milliseconds);
+    bool IgnoresPresses() const { return !m_heedPresses.hasExpired(); }
+
     QSize sizeHint() const override;
 
 protected:
@@ -79,4 +85,5 @@ private:
     // The screen scale the pictures were decoded for.
     qreal m_pictureRatio = 0;
     bool m_haveImages = false;
+    QDeadlineTimer m_heedPresses; // expired: presses are heeded
 };

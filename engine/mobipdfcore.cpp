@@ -98,6 +98,10 @@ int MobiPdfCore::RemoveFolderTree(const std::wstring &folder)
 
 void MobiPdfCore::ProgressStep(bool first)
 {
+    // A stop decided while the worker was held leaves this step unannounced;
+    // the recipe's own look at RunState ends the conversion.
+    if (!WaitWhileHeld())
+        return;
     const int32_t quarter = JobShare / 4;
     ProgressValue = (first ? ProgressBase.load() : ProgressValue.load()) + quarter;
     SetJobState(CurrentJob, JobState::Processing);

@@ -17,6 +17,7 @@ void QuilloraEng::StopAndWait()
 {
     JobState converting = JobState::Converting;
     RunState.compare_exchange_strong(converting, JobState::Stopping);
+    WakeHeldWorker();
     WaitForWorker();
 }
 
@@ -136,8 +137,41 @@ void QuilloraEng::AbandonRun()
 void QuilloraEng::RequestStop()
 {
     JobState converting = JobState::Converting;
-    if (RunState.compare_exchange_strong(converting, JobState::Stopping))
+    if (RunState.compare_exchange_strong(converting, JobState::Stopping)) {
         Notify(StatusEvent::RunStateChanged, -1, int32_t(JobState::Stopping));
+        WakeHeldWorker();
+    }
+}
+
+void QuilloraEng::HoldWorker(bool hold)
+{
+    {
+        std::lock_guard guard(m_holdLock);
+        m_held = hold;
+    }
+    m_holdChanged.notify_all();
+}
+
+void QuilloraEng::WakeHeldWorker()
+{
+    // RunState is not changed under the hold's lock: taking it once makes
+    // sure that a worker which saw the old state is already waiting.
+    {
+        std::lock_guard guard(m_holdLock);
+    }
+    m_holdChanged.notify_all();
+}
+
+bool QuilloraEng::WaitWhileHeld()
+{
+    const auto converting = [this] { return RunState == JobState::Converting; };
+    std::unique_lock guard(m_holdLock);
+    if (m_held && converting()) {
+        m_waitingOnHold = true;
+        m_holdChanged.wait(guard, [&] { return !m_held || !converting(); });
+        m_waitingOnHold = false;
+    }
+    return converting();
 }
 
 void QuilloraEng::WaitForWorker()
@@ -156,7 +190,7 @@ void QuilloraEng::RunJobs()
     ProgressBase = 0;
 
     for (int32_t i = 0; i < count; ++i) {
-        if (RunState != JobState::Converting)
+        if (!WaitWhileHeld())
             break;
         std::wstring source;
         std::wstring target;
@@ -181,7 +215,8 @@ void QuilloraEng::RunJobs()
             SetJobState(i, failed ? JobState::Failed : JobState::Stopped);
             continue;
         }
-        if (platform::CanOpenForReading(target) && Notify(StatusEvent::TargetExists, i, 0) != 1) {
+        if (platform::CanOpenForReading(target) &&
+            (!WaitWhileHeld() || Notify(StatusEvent::TargetExists, i, 0) != 1)) {
             SetJobState(i, JobState::Stopped);
             continue;
         }

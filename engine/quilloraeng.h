@@ -4,6 +4,7 @@
 #include "platform.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,6 +58,17 @@ public:
     // the worker never runs on in a half-destroyed object.
     void StopAndWait();
 
+    // The owner holds the worker while it asks the user whether to stop: the
+    // worker then waits at its next step boundary (before a new job, a new
+    // conversion step or the question about an existing target) until the
+    // hold is lifted or the run stops. A stop always gets through.
+    void HoldWorker(bool hold);
+    // Whether the worker is waiting on the hold now.
+    bool IsWorkerHeld() const { return m_waitingOnHold; }
+    // A step boundary, on the worker's thread only (the callback may use it):
+    // waits while the worker is held; true when the run goes on.
+    bool WaitWhileHeld();
+
     bool RunTool(const std::wstring &command);
     std::wstring WriteBatchFile(const std::wstring &command);
     // Passes on the output that is there; true when it stopped early and more
@@ -98,6 +110,13 @@ protected:
 private:
     int32_t Notify(StatusEvent event, int32_t index, int32_t value);
     void ClosePipes();
+    // Lets a held worker see that the run is stopping.
+    void WakeHeldWorker();
 
     std::unique_ptr<platform::ToolProcess> m_tool; // the tool being run, if any
+
+    std::mutex m_holdLock;
+    std::condition_variable m_holdChanged;
+    bool m_held = false; // guarded by m_holdLock
+    std::atomic<bool> m_waitingOnHold{false};
 };

@@ -10,10 +10,14 @@ packages=(
     fonts-noto-core fonts-noto-cjk
     googletest libgtest-dev poppler-utils
     xvfb xauth xdotool libx11-dev
+    desktop-file-utils appstream shared-mime-info
 )
-if [[ "${1:-}" == --windows ]]; then
-    packages+=(mingw-w64 g++-mingw-w64-x86-64-posix wine wine64)
-fi
+for option in "$@"; do
+    case $option in
+    --windows) packages+=(mingw-w64 g++-mingw-w64-x86-64-posix wine wine64) ;;
+    --package) packages+=(dpkg-dev lintian) ;; # dpkg-shlibdeps, and the package's check
+    esac
+done
 
 missing=()
 for package in "${packages[@]}"; do

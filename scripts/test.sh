@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite, from scratch: installs what it needs, then builds and
-# runs the tests plainly, under AddressSanitizer with UndefinedBehaviorSanitizer,
+# runs the tests plainly, the Debian package through its installation and
+# removal, the tests under AddressSanitizer with UndefinedBehaviorSanitizer,
 # the threading tests under ThreadSanitizer, and the engine's Windows build
 # under Wine.
 set -euo pipefail
@@ -8,7 +9,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
 
-scripts/install-deps.sh --windows
+scripts/install-deps.sh --windows --package
 
 export QT_QPA_PLATFORM=offscreen
 
@@ -29,17 +30,20 @@ leg "plain build"
 build build/test-plain -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir build/test-plain -j "$jobs" --output-on-failure --timeout 300
 
+leg "Debian package: built, installed, run and removed"
+scripts/test-package.sh build/test-package
+
 leg "AddressSanitizer + UndefinedBehaviorSanitizer"
 build build/test-asan -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=address,undefined
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build/test-asan -j "$jobs" --output-on-failure --timeout 600
 
-leg "ThreadSanitizer (job engine, tool runner, the recipe with stand-in tools)"
+leg "ThreadSanitizer (job engine and its hold, tool runner, the recipe with stand-in tools)"
 build build/test-tsan -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=thread -DTARNWICK_ENGINE_ONLY=ON
 # TSan's shadow memory needs the narrower address randomisation.
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     setarch "$(uname -m)" -R ctest --test-dir build/test-tsan -j "$jobs" --output-on-failure \
-    --timeout 600 -R 'JobEngine|ToolRunner|StandInRecipe'
+    --timeout 600 -R 'JobEngine|WorkerHold|ToolRunner|StandInRecipe'
 
 leg "Windows build under Wine"
 scripts/test-windows.sh build/test-windows

@@ -172,6 +172,11 @@ void CQuilloraDlg::CreateControls()
     m_fileList->setGeometry(5, 92, 580, 400);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
 
+    // Books dropped anywhere on the window go into the list: no control
+    // takes a drop for itself (the folder box would take it as text).
+    setAcceptDrops(true);
+    m_outputBox->setAcceptDrops(false);
+
     // Enter presses no button: only mouse and Space do.
     for (QPushButton *button : findChildren<QPushButton *>()) {
         button->setAutoDefault(false);

@@ -41,6 +41,13 @@ public:
     // Whether a conversion worker may still call back (from the start until
     // the run's last notification has been handled).
     bool IsRunActive() const { return m_runActive; }
+    // Whether the worker waits for the answer to the stop question.
+    bool IsWorkerHeld() const { return Engine.IsWorkerHeld(); }
+
+    // Adds books as Add File(s) and Add Folder do: a folder stands for its
+    // books, other files are passed over. For a drop and the command line;
+    // during a run they wait for its end.
+    void AddSourcePaths(const QStringList &paths);
 
     int32_t RunControlsShown = 0;
     QList<int32_t> QueuedRows;
@@ -59,6 +66,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 #ifdef Q_OS_WIN
     bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
 #endif
@@ -89,6 +99,7 @@ private:
     void OnAddFiles();
     void OnAddFolder();
     void AddSourceFile(const QString &fullPath, const QString &fileName);
+    static QStringList BooksInFolder(const QString &folder);
     void OnRemoveSelected();
     void OnRemoveAll();
     QString SourcePathOfRow(int row) const;
@@ -155,6 +166,8 @@ private:
     // File and Path of every row, to refuse duplicates without a scan.
     QSet<QString> m_listed;
     bool m_runActive = false;
+    bool m_stopAsked = false;   // the stop question is open
+    QStringList m_pendingPaths; // handed over during a run
     bool m_closePending = false;
     bool m_ended = false;
 

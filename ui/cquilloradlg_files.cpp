@@ -5,10 +5,15 @@
 #include "platform.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -23,6 +28,19 @@ QString JoinPath(const QString &folder, const QString &name)
 {
     const QChar separator(platform::kSeparator);
     return folder.endsWith(separator) ? folder + name : folder + separator + name;
+}
+
+// The local files and folders of a drag, as full paths.
+QStringList DraggedPaths(const QMimeData *data)
+{
+    QStringList paths;
+    if (data && data->hasUrls()) {
+        for (const QUrl &url : data->urls()) {
+            if (url.isLocalFile())
+                paths.append(url.toLocalFile());
+        }
+    }
+    return paths;
 }
 
 } // namespace
@@ -51,14 +69,81 @@ void CQuilloraDlg::OnAddFolder()
     const QString chosen = PickFolder();
     if (!chosen.isEmpty()) {
         const QString folder = QDir::toNativeSeparators(chosen);
-        // Only the folder itself, and ".azw" in any letter case.
-        const QStringList names = QDir(folder).entryList({QStringLiteral("*.azw")},
-                                                         QDir::Files | QDir::Hidden | QDir::System,
-                                                         QDir::Name | QDir::IgnoreCase);
-        for (const QString &name : names)
+        for (const QString &name : BooksInFolder(folder))
             AddSourceFile(JoinPath(folder, name), name);
     }
     UpdateData(false);
+}
+
+QStringList CQuilloraDlg::BooksInFolder(const QString &folder)
+{
+    // Only the folder itself, and ".azw" in any letter case.
+    return QDir(folder).entryList({QStringLiteral("*.azw")},
+                                  QDir::Files | QDir::Hidden | QDir::System,
+                                  QDir::Name | QDir::IgnoreCase);
+}
+
+void CQuilloraDlg::AddSourcePaths(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    if (m_runActive) {
+        m_pendingPaths += paths;
+        return;
+    }
+    bool anyBook = false;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        const QString fullPath = QDir::toNativeSeparators(info.absoluteFilePath());
+        if (info.isDir()) {
+            for (const QString &name : BooksInFolder(fullPath)) {
+                AddSourceFile(JoinPath(fullPath, name), name);
+                anyBook = true;
+            }
+        } else if (info.isFile() && Engine.IsSupportedSource(fullPath.toStdWString())) {
+            AddSourceFile(fullPath, info.fileName());
+            anyBook = true;
+        }
+    }
+    // One word for the whole lot, not one per file passed over.
+    if (!anyBook) {
+        const QStringList extensions =
+            QString::fromWCharArray(Engine.GetSourceExtensions()).split(QLatin1Char(';'));
+        const QString patterns = QStringLiteral("*.") + extensions.join(QStringLiteral(", *."));
+        Message(QStringLiteral("Nothing to add: none of these is a book (%1).").arg(patterns));
+    }
+}
+
+void CQuilloraDlg::dragEnterEvent(QDragEnterEvent *event)
+{
+    dragMoveEvent(event);
+}
+
+void CQuilloraDlg::dragMoveEvent(QDragMoveEvent *event)
+{
+    // Files and folders are welcome anywhere on the window, but not while a
+    // run is active. Always a copy: a move would let the source delete them.
+    if (!m_runActive && (event->possibleActions() & Qt::CopyAction) &&
+        !DraggedPaths(event->mimeData()).isEmpty()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CQuilloraDlg::dropEvent(QDropEvent *event)
+{
+    const QStringList paths = DraggedPaths(event->mimeData());
+    if (m_runActive || paths.isEmpty() || !(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    // The drag's source waits for the drop to return; a message about the
+    // books must not keep it waiting.
+    QTimer::singleShot(0, this, [this, paths] { AddSourcePaths(paths); });
 }
 
 void CQuilloraDlg::AddSourceFile(const QString &fullPath, const QString &fileName)

@@ -3,6 +3,7 @@
 #include "cquilloradlg.h"
 #include "platform.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -12,6 +13,7 @@
 #include <QTreeWidgetItem>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -128,9 +130,17 @@ void CQuilloraDlg::StartRun()
 
 void CQuilloraDlg::OnStop()
 {
+    if (m_stopAsked)
+        return;
+    // The run waits for the answer at its next step: no new step, no new
+    // book and no question about an existing target meanwhile.
+    m_stopAsked = true;
+    Engine.HoldWorker(true);
     if (Message(QStringLiteral("Are you sure that you want to stop?"),
                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
         Engine.RequestStop();
+    Engine.HoldWorker(false);
+    m_stopAsked = false;
 }
 
 void CQuilloraDlg::ClearStatusColumn()
@@ -148,6 +158,14 @@ void CQuilloraDlg::SetProgressPos(int value)
 
 void CQuilloraDlg::SetRunningState(bool running)
 {
+    // Stop and the Convert buttons share a place: a click aimed at the ones
+    // that go must not land on the ones that come.
+    if (running != (RunControlsShown != 0)) {
+        for (CxSkinButton *button : running
+                                        ? QList<CxSkinButton *>{m_stop}
+                                        : QList<CxSkinButton *>{m_convertAll, m_convertSelected})
+            button->IgnorePressesFor(QApplication::doubleClickInterval());
+    }
     m_convertAll->setVisible(!running);
     m_convertSelected->setVisible(!running);
     m_stop->setVisible(running);
@@ -188,10 +206,19 @@ int32_t CQuilloraDlg::HandleStatus(StatusEvent event, int32_t index, int32_t val
 
     switch (event) {
     case StatusEvent::TargetExists:
-        onWindowThread([&] {
-            result = AskOverwrite(index);
-            repaint();
-        });
+        for (bool asked = false; !asked;) {
+            // A question that arrives while the stop question is open waits
+            // for its answer; after a Yes it is not asked at all.
+            onWindowThread([&] {
+                asked = !m_stopAsked;
+                if (asked) {
+                    result = AskOverwrite(index);
+                    repaint();
+                }
+            });
+            if (!asked && !Engine.WaitWhileHeld())
+                break;
+        }
         break;
     case StatusEvent::RunStateChanged:
         platform::DebugOutput("Convert ");
@@ -259,6 +286,10 @@ void CQuilloraDlg::ShowRunState(JobState state)
     m_runActive = false;
     if (m_closePending)
         QMetaObject::invokeMethod(this, &CQuilloraDlg::EndDialog, Qt::QueuedConnection);
+    else if (!m_pendingPaths.isEmpty())
+        QMetaObject::invokeMethod(
+            this, [this] { AddSourcePaths(std::exchange(m_pendingPaths, {})); },
+            Qt::QueuedConnection);
 }
 
 void CQuilloraDlg::SetRowStatus(int32_t index, const QString &text)

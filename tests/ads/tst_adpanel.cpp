@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -135,6 +136,12 @@ private slots:
         QVERIFY(window.ChecksFinished(window.checks->Finished + 3));
         QCOMPARE(server.Requests(kAdPath), 1);
         QVERIFY(window.ShowsPage());
+
+        // A book dropped on the page goes into the list, as anywhere else.
+        QTemporaryDir books;
+        const QString book = MakeFile(books.path(), "dropped.azw", 10);
+        QCOMPARE(DropPaths(window.dialog, window.browser, {book}), Qt::CopyAction);
+        QCOMPARE(ColumnTexts(window.dialog, 0), QStringList({"dropped.azw"}));
 
         // Tab goes round the window's own controls, never into the page.
         QWidget *first = Child<QWidget>(window.dialog, ControlName::AddFiles);

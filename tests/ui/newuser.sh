@@ -1,15 +1,13 @@
 #!/bin/sh
 # Starts the program as a new user would, under a virtual display: an empty
 # home, the real file dialog, one book converted, the settings written at close.
-# Usage: newuser.sh PROGRAM BOOK XCLOSE   (needs xvfb-run and xdotool)
+# Usage: newuser.sh PROGRAM BOOK XCLOSE   (needs Xvfb and xdotool)
 set -eu
-for tool in xvfb-run xdotool; do
-    command -v "$tool" >/dev/null || { echo "newuser: $tool is missing (apt-get install xvfb xdotool)" >&2; exit 1; }
-done
+test=newuser
+. "$(dirname "$0")/xdisplay.sh"
 program=$1
 book=$2
 xclose=$3
-[ -n "${NEWUSER_INNER:-}" ] || exec env NEWUSER_INNER=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 
 home=$(mktemp -d)
 pid=
@@ -18,18 +16,10 @@ mkdir -p "$home/books"
 cp "$book" "$home/books/"
 name=$(basename "$book")
 
-fail() { echo "newuser: $*" >&2; exit 1; }
-wait_for() { # seconds, command...
-    limit=$1; shift
-    i=0
-    until "$@"; do
-        i=$((i + 1)); [ "$i" -le $((limit * 5)) ] || return 1
-        sleep 0.2
-    done
-}
-
+# A runtime folder of its own: no other Tarnwick of this user takes the start.
+mkdir -m 700 "$home/run"
 HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
-    QT_QPA_PLATFORM=xcb "$program" &
+    XDG_RUNTIME_DIR=$home/run QT_QPA_PLATFORM=xcb "$program" &
 pid=$!
 
 wait_for 20 xdotool search --onlyvisible --name '^Tarnwick$' >/dev/null || fail "no window titled Tarnwick"
@@ -45,9 +35,16 @@ wait_for 20 sh -c "! xdotool search --onlyvisible --name '^Select Files\$' >/dev
 
 # The default output folder is the home folder.
 eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove --window "$window" $((WIDTH - 480 + 70)) $((HEIGHT - 90 + 24)) click 1
+# The file dialog keeps the window to itself until its own loop has ended, a
+# moment after it has left the screen, and a click then is lost: click until
+# the PDF comes. During the run the place is the progress bar's, beside Stop.
 pdf="$home/${name%.*}.pdf"
-wait_for 120 test -s "$pdf" || fail "no PDF at $pdf"
+tries=0
+until [ "$tries" -gt 0 ] && wait_for 30 test -s "$pdf"; do
+    tries=$((tries + 1))
+    [ "$tries" -le 4 ] || fail "no PDF at $pdf"
+    xdotool mousemove --window "$window" $((WIDTH - 480 + 70)) $((HEIGHT - 90 + 24)) click 1
+done
 head -c 5 "$pdf" | grep -q '%PDF-' || fail "not a PDF: $pdf"
 sleep 1
 

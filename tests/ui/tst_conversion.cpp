@@ -208,6 +208,118 @@ private slots:
         QVERIFY(!QFile::exists(out + "/book2.pdf"));
     }
 
+    void stopQuestionHoldsTheRun_data()
+    {
+        QTest::addColumn<int>("stopAt");
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        // Stop pressed as the first book starts, and as a book whose PDF
+        // exists already is reached (its question must wait).
+        QTest::newRow("first book, No") << 0 << QMessageBox::No;
+        QTest::newRow("first book, Yes") << 0 << QMessageBox::Yes;
+        QTest::newRow("existing target, No") << 1 << QMessageBox::No;
+        QTest::newRow("existing target, Yes") << 1 << QMessageBox::Yes;
+    }
+
+    void stopQuestionHoldsTheRun()
+    {
+        QFETCH(int, stopAt);
+        QFETCH(QMessageBox::StandardButton, answer);
+        const QString out = Folder("hold-out");
+        const QString target1 = MakeFile(out, "book1.pdf", 3);
+        const QString target2 = MakeFile(out, "book2.pdf", 3);
+        Window window(out);
+        window.Add(Books(m_home.Path() + "/hold", {"sample.azw", "sample.azw", "sample.azw"}));
+
+        const QString stopQuestion = "Are you sure that you want to stop?";
+        bool asking = false;
+        bool held = false;
+        bool questionOnTop = false;
+        QStringList statusWhileHeld;
+        window.messages.Answer = [&](const QString &text) {
+            if (text != stopQuestion) {
+                questionOnTop = questionOnTop || asking;
+                return QMessageBox::Yes;
+            }
+            asking = true;
+            held = QTest::qWaitFor([&] { return window.dialog.IsWorkerHeld(); }, 120000);
+            // Held: whatever was under way has been shown, and stays so.
+            QCoreApplication::processEvents();
+            statusWhileHeld = window.statusLog;
+            asking = false;
+            return answer;
+        };
+        window.onStatus = [&](int row, const QString &text) {
+            if (row == stopAt && text == "Converting...")
+                QMetaObject::invokeMethod(window.Button(ControlName::Stop), "click",
+                                          Qt::QueuedConnection);
+        };
+        QTest::mouseClick(window.Button(ControlName::ConvertAll), Qt::LeftButton);
+        QVERIFY(WaitForRunEnd(window.dialog));
+
+        QVERIFY(held);
+        QVERIFY(!questionOnTop);
+        // No book after the one at hand was reached while the question was open.
+        for (const QString &entry : statusWhileHeld)
+            QVERIFY2(entry.section(':', 0, 0).toInt() <= stopAt, qPrintable(entry));
+        const QStringList statuses = ColumnTexts(window.dialog, 3);
+        if (answer == QMessageBox::No) {
+            QCOMPARE(
+                window.messages.Texts,
+                QStringList(
+                    {stopQuestion,
+                     QString("'%1' already exists.\nDo you want to replace it?").arg(target1),
+                     QString("'%1' already exists.\nDo you want to replace it?").arg(target2)}));
+            QCOMPARE(statuses, QStringList(3, "Finished"));
+        } else {
+            QCOMPARE(window.messages.Texts, QStringList({stopQuestion, "The converting stopped."}));
+            QCOMPARE(statuses.mid(0, stopAt), QStringList(stopAt, "Finished"));
+            QVERIFY(statuses[stopAt] == "Stopped" || statuses[stopAt] == "Finished");
+            QCOMPARE(statuses.mid(stopAt + 1), QStringList(2 - stopAt, "Stopped"));
+            QVERIFY(!IsPdf(target2));
+        }
+        QVERIFY(window.Idle());
+    }
+
+    void pressOnStopReleasedAfterTheRunStartsNothing()
+    {
+        const QString out = Folder("press-out");
+        Window window(out);
+        window.Add(Books(m_home.Path() + "/press", {"sample.azw"}));
+        QWindow *handle = window.dialog.windowHandle();
+        QPushButton *stop = window.Button(ControlName::Stop);
+        QPushButton *convertAll = window.Button(ControlName::ConvertAll);
+        // Where Stop is, and so where Convert All comes back.
+        QPoint place;
+        window.onStatus = [&](int, const QString &text) {
+            if (text != "Converting...")
+                return;
+            QMetaObject::invokeMethod(
+                &window.dialog,
+                [&] {
+                    place = stop->mapTo(&window.dialog, stop->rect().center());
+                    QTest::mousePress(handle, Qt::LeftButton, {}, place);
+                },
+                Qt::QueuedConnection);
+        };
+        // The Convert buttons that come back let presses pass for a moment.
+        bool guarded = false;
+        EventWatch watch(convertAll, QEvent::Show, [&] {
+            guarded = static_cast<CxSkinButton *>(convertAll)->IgnoresPresses();
+        });
+        QTest::mouseClick(convertAll, Qt::LeftButton);
+        QVERIFY(WaitForRunEnd(window.dialog));
+        QVERIFY(window.Idle());
+        QVERIFY(convertAll->geometry().contains(place));
+        QVERIFY(guarded);
+
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, place);
+        QCoreApplication::processEvents();
+        QVERIFY(!window.dialog.IsRunActive());
+        QVERIFY(window.Idle());
+        QCOMPARE(window.statusLog, QStringList({"0:Converting...", "0:Finished"}));
+        QVERIFY(window.messages.Texts.isEmpty());
+    }
+
     void closeRefusedWhileConverting()
     {
         const QString out = Folder("close-out");

@@ -3,7 +3,9 @@
 #include "cmylistctrl.h"
 #include "uitestsupport.h"
 
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 class TestListCtrl : public QObject
 {
@@ -97,6 +99,35 @@ private slots:
         QVERIFY(one.list.IsHeaderChecked());
         one.list.DeleteItem(0);
         QVERIFY(!one.list.IsHeaderChecked());
+    }
+
+    void cutTextsShowWholeAsTooltips()
+    {
+        List list(0);
+        const QString longName =
+            QString("a-book-with-a-very-long-name-%1.azw").arg(QString(40, 'x'));
+        const QString longPath = "/home/reader/" + QString(60, 'p') + "/books";
+        list.list.AppendRow({longName, "1", longPath, ""});
+        list.list.AppendRow({"b.azw", "1", "/books", ""});
+        list.list.topLevelItem(1)->setToolTip(3, "its own tip");
+        const auto tipAt = [&](int row, int column) {
+            QToolTip::hideText();
+            if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+                return QString("(the last tip stayed)");
+            const QRect cell = list.list.visualRect(list.list.model()->index(row, column));
+            QHelpEvent help(QEvent::ToolTip, cell.center(),
+                            list.list.viewport()->mapToGlobal(cell.center()));
+            QCoreApplication::sendEvent(list.list.viewport(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(tipAt(1, 0), QString()); // whole: no tip
+        QCOMPARE(tipAt(0, 0), longName);  // cut short: the whole name
+        QCOMPARE(tipAt(0, 2), longPath);
+        QCOMPARE(tipAt(1, 3), QString("its own tip"));
+
+        // Wide enough for the whole name: no tip any more.
+        list.list.setColumnWidth(0, list.list.fontMetrics().horizontalAdvance(longName) + 100);
+        QCOMPARE(tipAt(0, 0), QString());
     }
 };
 

@@ -124,6 +124,26 @@ private slots:
         QCOMPARE(stage.clicks.count(), 2);
     }
 
+    void pressesLetPassForAWhile()
+    {
+        Stage stage;
+        CxSkinButton *button = stage.button;
+        button->setFocus();
+        button->IgnorePressesFor(3600 * 1000);
+        QVERIFY(button->IgnoresPresses());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::mouseDClick(button, Qt::LeftButton);
+        QTest::mouseRelease(button, Qt::LeftButton);
+        QTest::keyClick(button, Qt::Key_Space);
+        QCOMPARE(stage.clicks.count(), 0);
+
+        button->IgnorePressesFor(0);
+        QVERIFY(!button->IgnoresPresses());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::keyClick(button, Qt::Key_Space);
+        QCOMPARE(stage.clicks.count(), 2);
+    }
+
     void losingFocusEndsThePress()
     {
         Stage stage;

@@ -3,8 +3,12 @@
 #include "cmylistctrl.h"
 
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 
 UiTestHome::UiTestHome()
 {
@@ -27,6 +31,19 @@ void MessageRecorder::Install(CQuilloraDlg &dialog)
             return QMessageBox::Ok;
         return Answer ? Answer(text) : QMessageBox::Yes;
     };
+}
+
+EventWatch::EventWatch(QObject *target, QEvent::Type type, std::function<void()> onEvent)
+    : QObject(target), m_type(type), m_onEvent(std::move(onEvent))
+{
+    target->installEventFilter(this);
+}
+
+bool EventWatch::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() == m_type)
+        m_onEvent();
+    return false;
 }
 
 QString Book(const QString &name)
@@ -64,4 +81,33 @@ QStringList ColumnTexts(const CQuilloraDlg &dialog, int column)
 bool WaitForRunEnd(const CQuilloraDlg &dialog)
 {
     return QTest::qWaitFor([&] { return !dialog.IsRunActive(); }, 120000);
+}
+
+Qt::DropAction DropPaths(CQuilloraDlg &dialog, QWidget *onto, const QStringList &paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    data.setUrls(urls);
+    QWindow *handle = dialog.windowHandle();
+    const QPoint at = onto->mapTo(&dialog, onto->rect().center());
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, {});
+    enter.setDropAction(Qt::MoveAction);
+    QCoreApplication::sendEvent(handle, &enter);
+    if (!enter.isAccepted()) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(handle, &leave);
+        return Qt::IgnoreAction;
+    }
+    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(handle, &move);
+    QDropEvent drop(at, offered, &data, Qt::LeftButton, {});
+    drop.setDropAction(Qt::MoveAction);
+    QCoreApplication::sendEvent(handle, &drop);
+    // The books go in just after the drop has returned.
+    QCoreApplication::processEvents();
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
 }

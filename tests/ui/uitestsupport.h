@@ -34,6 +34,20 @@ struct MessageRecorder
     void Install(CQuilloraDlg &dialog);
 };
 
+// Calls back on every event of one type that reaches the target.
+class EventWatch : public QObject
+{
+public:
+    EventWatch(QObject *target, QEvent::Type type, std::function<void()> onEvent);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_onEvent;
+};
+
 template <typename T> T *Child(const CQuilloraDlg &dialog, const char *name)
 {
     return dialog.findChild<T *>(QLatin1String(name));
@@ -47,6 +61,11 @@ QString CopyTo(const QString &from, const QString &folder, const QString &name);
 QString MakeFile(const QString &folder, const QString &name, qint64 size);
 // Texts of one column of the file list, row by row.
 QStringList ColumnTexts(const CQuilloraDlg &dialog, int column);
+// Drags the paths onto the middle of a widget of the window and drops them
+// there, through the window as the system delivers a drag from a file
+// manager (offering a copy or a move); the action the window chose, or
+// IgnoreAction when it took nothing.
+Qt::DropAction DropPaths(CQuilloraDlg &dialog, QWidget *onto, const QStringList &paths);
 // Waits until the run's last notification has been handled.
 bool WaitForRunEnd(const CQuilloraDlg &dialog);
 

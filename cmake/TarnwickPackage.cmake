@@ -1,0 +1,45 @@
+# The Debian package (scripts/package.sh): cpack -G DEB in a Release tree
+# configured for /usr makes tarnwick_<version>_<arch>.deb. The libraries the
+# programs load are found by dpkg-shlibdeps, so the dependencies follow the
+# build; only what the programs start (wkhtmltopdf) is named here.
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tarnwick)
+set(CPACK_PACKAGE_VENDOR Brimlow)
+set(CPACK_PACKAGE_CONTACT "${TARNWICK_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "AZW e-book to PDF converter")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Tarnwick converts AZW e-books into PDF documents. Collect books in a list\n"
+    "(add them, drop them on the window or open them with Tarnwick from a file\n"
+    "manager), choose where the PDFs go and convert them one after another\n"
+    "while the window shows each book's status and the overall progress.\n"
+    "tarnwick-cli does the same from a terminal. Encrypted (DRM) books are\n"
+    "refused.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION text)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TARNWICK_WEBSITE}")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS wkhtmltopdf)
+# Books in scripts that the system's fonts lack render with these.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fonts-noto-core, fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# What Debian asks of every package: its copyright and its changelog.
+set(doc ${CMAKE_BINARY_DIR}/package-doc)
+configure_file(${CMAKE_SOURCE_DIR}/res/linux/changelog.in ${doc}/changelog @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/res/linux/copyright.in ${doc}/copyright @ONLY)
+find_program(GZIP_EXECUTABLE gzip REQUIRED)
+add_custom_command(OUTPUT ${doc}/changelog.gz
+    COMMAND ${GZIP_EXECUTABLE} -9 -n -f -k ${doc}/changelog
+    DEPENDS ${doc}/changelog
+    VERBATIM)
+add_custom_target(package_doc ALL DEPENDS ${doc}/changelog.gz)
+install(FILES ${doc}/changelog.gz ${doc}/copyright
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
+
+include(CPack)

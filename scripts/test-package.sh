@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# The Debian package as a user meets it: built from a fresh Release tree
+# (scripts/package.sh), its control fields and contents checked, lintian,
+# installed with apt-get, the sample converted by the installed tarnwick-cli,
+# Tarnwick started from its menu entry's command under a virtual display,
+# then removed without a trace in /usr.
+#   scripts/test-package.sh [BUILD-DIR]      (default build/test-package)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+dir=${1:-build/test-package}
+
+scripts/install-deps.sh --package
+sudo=""
+[[ $(id -u) -eq 0 ]] || sudo=sudo
+apt_get() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o DPkg::Lock::Timeout=600 "$@"; }
+fail() {
+    echo "package: $*" >&2
+    exit 1
+}
+step() { echo "package: $*"; }
+
+scripts/package.sh "$dir" >/dev/null
+deb=$(ls "$root/$dir"/tarnwick_*.deb)
+field() { dpkg-deb --field "$deb" "$1"; }
+
+step "control fields"
+[[ $(field Package) == tarnwick ]] || fail "package named $(field Package)"
+[[ $(basename "$deb") == "tarnwick_$(field Version)_$(field Architecture).deb" ]] ||
+    fail "file named $(basename "$deb")"
+for name in Maintainer Description Section Priority Homepage; do
+    [[ -n $(field "$name") ]] || fail "no $name field"
+done
+depends=$(field Depends)
+for needed in wkhtmltopdf libqt6widgets6 libmobi0 libc6; do
+    grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
+done
+
+step "contents"
+mapfile -t files < <(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print substr($6, 2)}')
+entry=$(printf '%s\n' "${files[@]}" | grep -m1 '^/usr/share/applications/.*\.desktop$') ||
+    fail "no menu entry"
+id=$(basename "$entry" .desktop)
+private=$(dirname "$(printf '%s\n' "${files[@]}" | grep -m1 '/core/mobi2html$')")
+private=${private%/core}
+expected=(/usr/bin/Tarnwick /usr/bin/tarnwick-cli "$private/Tarnwick" "$private/tarnwick-cli"
+    "$private/core/mobi2html" "$private/core/pdffinish" "$private/core/wkhtmltopdf"
+    "/usr/share/metainfo/$id.metainfo.xml" "/usr/share/mime/packages/$id.xml"
+    /usr/share/doc/tarnwick/copyright /usr/share/doc/tarnwick/changelog.gz)
+for size in 16 22 24 32 48 64 128 256; do
+    expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
+done
+for file in "${expected[@]}"; do
+    printf '%s\n' "${files[@]}" | grep -qx "$file" || fail "$file is not in the package"
+done
+
+step "lintian"
+lintian --fail-on error "$deb"
+
+step "install"
+trap 'apt_get remove tarnwick >/dev/null 2>&1 || true' EXIT
+apt_get install "$deb" >/dev/null
+[[ -e /usr/share/mime/application/vnd.amazon.ebook.xml ]] || fail "the book type is not registered"
+grep -q "^application/vnd.amazon.ebook=.*$id.desktop" /usr/share/applications/mimeinfo.cache ||
+    fail "the menu entry does not open books"
+
+step "every library the programs load comes with a dependency"
+closure=$(apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts \
+    --no-breaks --no-replaces --no-enhances tarnwick | grep -v '^ ' | sort -u)
+while read -r program; do
+    [[ -f $program && ! -L $program ]] && cmp -s -n 4 "$program" <(printf '\177ELF') || continue
+    while read -r library; do
+        owner=$(dpkg-query --search "$library" 2>/dev/null ||
+            dpkg-query --search "$(readlink -f "$library")" 2>/dev/null) ||
+            fail "$program loads $library, which no package holds"
+        owner=${owner%%:*}
+        grep -qx "$owner" <<<"$closure" || fail "$program loads $library of $owner, not a dependency"
+    done < <(ldd "$program" | awk '$2 == "=>" && $3 ~ /^\// {print $3}')
+done < <(dpkg -L tarnwick)
+
+step "the installed tarnwick-cli converts the sample"
+home=$(mktemp -d)
+trap 'rm -rf "$home"; apt_get remove tarnwick >/dev/null 2>&1 || true' EXIT
+HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config \
+    /usr/bin/tarnwick-cli -o "$home" "$root/tests/data/sample.azw" >/dev/null
+[[ $(head -c 5 "$home/sample.pdf") == %PDF- ]] || fail "no PDF from the installed tarnwick-cli"
+
+step "Tarnwick starts from its menu entry"
+command=$(sed -n 's/^Exec=//p' "$entry")
+command=${command/\%F/$root/tests/data/sample.azw}
+mkdir -m 700 "$home/run"
+cat >"$home/start.sh" <<EOF
+set -eu
+cd "$home"
+HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config \
+    XDG_RUNTIME_DIR=$home/run QT_QPA_PLATFORM=xcb $command &
+pid=\$!
+i=0
+until xdotool search --onlyvisible --name '^Tarnwick\$' >/dev/null 2>&1; do
+    i=\$((i + 1))
+    [ \$i -le 100 ] || { kill \$pid; exit 1; }
+    sleep 0.2
+done
+[ "\$(readlink /proc/\$pid/exe)" = "$private/Tarnwick" ] || { kill \$pid; exit 2; }
+kill \$pid
+wait \$pid 2>/dev/null || true
+EOF
+xvfb-run -a -s "-screen 0 1280x1024x24" sh "$home/start.sh" || fail "no window from '$command'"
+
+step "remove"
+apt_get remove tarnwick >/dev/null
+for file in "${files[@]}" "$private" /usr/share/doc/tarnwick /usr/share/mime/application/vnd.amazon.ebook.xml; do
+    [[ ! -e $file && ! -L $file ]] || fail "$file is left after removal"
+done
+! grep -q "$id.desktop" /usr/share/applications/mimeinfo.cache || fail "the menu entry is still known"
+step "built, checked, installed, run and removed: $(basename "$deb")"

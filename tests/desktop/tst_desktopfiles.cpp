@@ -1,0 +1,83 @@
+// The menu entry, the metainfo and the book type, read as a desktop reads
+// them once the package is installed.
+#include <QFile>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestDesktopFiles : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Runs a tool; its exit status, or -1 (with a failure noted) when it
+    // cannot be started.
+    static int Run(const QString &program, const QStringList &arguments, QByteArray *output)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, arguments);
+        if (!process.waitForFinished(60000)) {
+            *output = (program + ": " + process.errorString()).toUtf8();
+            return -1;
+        }
+        *output = process.readAll();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    QTemporaryDir m_data;
+
+private slots:
+    void initTestCase()
+    {
+        // The system's types and ours in a database of their own, made as the
+        // package's installation makes it.
+        const QString packages = m_data.path() + "/mime/packages";
+        QVERIFY(QDir().mkpath(packages));
+        QVERIFY(QFile::copy("/usr/share/mime/packages/freedesktop.org.xml",
+                            packages + "/freedesktop.org.xml"));
+        QVERIFY(QFile::copy(MIME_FILE, packages + "/" APP_ID ".xml"));
+        QByteArray output;
+        QVERIFY2(Run("update-mime-database", {m_data.path() + "/mime"}, &output) == 0,
+                 output.constData());
+        qputenv("XDG_DATA_DIRS", m_data.path().toUtf8());
+        qputenv("XDG_DATA_HOME", (m_data.path() + "/home").toUtf8());
+    }
+
+    void booksAreOfTheTypeThatTheEntryOpens()
+    {
+        QMimeDatabase types;
+        for (const char *name : {"novel.azw", "NOVEL.AZW", "Novel.Azw"})
+            QCOMPARE(types.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name(),
+                     QString(BOOK_MIME_TYPE));
+        QCOMPARE(types.mimeTypeForFile(SAMPLE_BOOK).name(), QString(BOOK_MIME_TYPE));
+        // By content alone a book is a MOBI book, the type that ours extends,
+        // so what opens MOBI books opens ours too.
+        QCOMPARE(types.mimeTypeForFile(SAMPLE_BOOK, QMimeDatabase::MatchContent).name(),
+                 QString("application/x-mobipocket-ebook"));
+        QVERIFY(types.mimeTypeForName(BOOK_MIME_TYPE).inherits("application/x-mobipocket-ebook"));
+        // The system's own types stay as they are.
+        QCOMPARE(types.mimeTypeForFile("novel.azw3", QMimeDatabase::MatchExtension).name(),
+                 QString("application/vnd.amazon.mobi8-ebook"));
+
+        QFile entry(DESKTOP_FILE);
+        QVERIFY(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QByteArray text = entry.readAll();
+        QVERIFY(text.contains("\nMimeType=" BOOK_MIME_TYPE ";"));
+        QVERIFY(text.contains("\nExec=Tarnwick %F\n"));
+        QVERIFY(text.contains("\nIcon=" APP_ID "\n"));
+    }
+
+    void validatorsAccept()
+    {
+        QByteArray output;
+        QVERIFY2(Run("desktop-file-validate", {DESKTOP_FILE}, &output) == 0 && output.isEmpty(),
+                 output.constData());
+        QVERIFY2(Run("appstreamcli", {"validate", "--no-net", METAINFO_FILE}, &output) == 0,
+                 output.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDesktopFiles)
+#include "tst_desktopfiles.moc"
