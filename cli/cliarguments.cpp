@@ -4,7 +4,8 @@
 
 const char *const kCliUsage =
     "Usage: tarnwick-cli [options] BOOK|FOLDER...\n"
-    "Converts AZW books to PDF. A folder stands for the .azw books directly inside it.\n"
+    "Converts e-books (.azw, .azw3, .mobi, .prc) to PDF. A folder stands for the books\n"
+    "directly inside it. KFX books are not supported.\n"
     "\n"
     "  -o, --output DIR       write the PDFs into DIR\n"
     "      --beside-source    write each PDF beside its book (the default)\n"

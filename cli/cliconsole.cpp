@@ -58,14 +58,19 @@ void CliConsole::Progress(int32_t percent)
     DrawBar();
 }
 
-void CliConsole::TargetSkipped(int32_t index, const std::string &target)
+void CliConsole::TargetSkipped(int32_t index, const std::string &target, int32_t madeBy)
 {
     std::lock_guard guard(m_mutex);
     m_skipped[size_t(index)] = true;
     ++m_skippedCount;
     ClearBar();
-    std::printf("skipped: %s: %s already exists (use --overwrite to replace it)\n",
-                m_books[size_t(index)].c_str(), target.c_str());
+    if (madeBy >= 0 && size_t(madeBy) < m_books.size())
+        std::printf("skipped: %s: %s was made from %s in this run\n",
+                    m_books[size_t(index)].c_str(), target.c_str(),
+                    m_books[size_t(madeBy)].c_str());
+    else
+        std::printf("skipped: %s: %s already exists (use --overwrite to replace it)\n",
+                    m_books[size_t(index)].c_str(), target.c_str());
     DrawBar();
 }
 

@@ -16,7 +16,9 @@ public:
 
     void JobStarted(int32_t index);
     void Progress(int32_t percent);
-    void TargetSkipped(int32_t index, const std::string &target);
+    // A book whose PDF exists, from before or, when `madeBy` is another book's index, made from
+    // that book in this run.
+    void TargetSkipped(int32_t index, const std::string &target, int32_t madeBy = -1);
     // `reason` says why a failed book failed.
     void JobEnded(int32_t index, JobState state, const std::string &target,
                   const std::string &reason);

@@ -1,5 +1,5 @@
-// tarnwick-cli: converts AZW books to PDF from the command line, on the same
-// engine as the window program.
+// tarnwick-cli: converts e-books (.azw, .azw3, .mobi, .prc) to PDF from the
+// command line, on the same engine as the window program.
 
 #include "azwpdfeng.h"
 #include "cliarguments.h"
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <sstream>
 
 #ifdef _WIN32
 #include <io.h>
@@ -40,6 +41,27 @@ extern "C" void OnInterrupt(int)
 std::wstring WideArgument(const std::string &text)
 {
     return FromUtf8(text).value_or(std::wstring(text.begin(), text.end()));
+}
+
+fs::path NativePath(const std::wstring &path)
+{
+#ifdef _WIN32
+    return fs::path(path);
+#else
+    return fs::path(ToUtf8(path));
+#endif
+}
+
+// ".azw, .azw3, .mobi, .prc": the names of books, as the engine knows them.
+std::string BookKinds(const QuilloraEng &engine)
+{
+    std::string kinds;
+    std::istringstream extensions(ToUtf8(engine.GetSourceExtensions()));
+    for (std::string extension; std::getline(extensions, extension, ';');) {
+        if (!extension.empty())
+            kinds += (kinds.empty() ? "." : ", .") + extension;
+    }
+    return kinds;
 }
 
 // Books of a folder: the files directly inside it that the engine takes, in
@@ -97,11 +119,19 @@ private:
     {
         const auto target = [&] { return ToUtf8(m_engine.GetJob(index).TargetPath); };
         switch (event) {
-        case StatusEvent::TargetExists:
+        case StatusEvent::TargetExists: {
+            // --overwrite replaces what was there before, never a PDF that another book
+            // (Book.azw beside Book.mobi) has just been made into.
+            const std::wstring path = m_engine.GetJob(index).TargetPath;
+            if (const int32_t madeBy = MadeInThisRun(path); madeBy >= 0) {
+                m_console.TargetSkipped(index, target(), madeBy);
+                return 0;
+            }
             if (m_overwrite)
                 return 1;
             m_console.TargetSkipped(index, target());
             return 0;
+        }
         case StatusEvent::RunStateChanged:
             if (state == JobState::Finished || state == JobState::Stopped) {
                 std::lock_guard guard(m_mutex);
@@ -120,10 +150,24 @@ private:
                 m_engine.ProgressBase = m_engine.ProgressBase + m_engine.JobShare;
                 m_console.Progress(m_engine.ProgressBase);
                 m_console.JobEnded(index, state, target(), ReasonOf(index));
+                if (state == JobState::Finished)
+                    m_made.emplace_back(index, m_engine.GetJob(index).TargetPath);
             }
             return 0;
         }
         return 0;
+    }
+
+    // The job whose PDF this run wrote to that file, or -1. The file system decides what is
+    // one file (letter case, links).
+    int32_t MadeInThisRun(const std::wstring &target) const
+    {
+        for (const auto &[job, made] : m_made) {
+            std::error_code error;
+            if (made == target || fs::equivalent(NativePath(made), NativePath(target), error))
+                return job;
+        }
+        return -1;
     }
 
     std::string ReasonOf(int32_t index) const
@@ -135,6 +179,7 @@ private:
     AzwPdfEng &m_engine;
     CliConsole &m_console;
     const bool m_overwrite;
+    std::vector<std::pair<int32_t, std::wstring>> m_made; // finished jobs and their PDFs
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_ended = false;
@@ -186,7 +231,8 @@ int main(int argc, char **argv)
         // Absolute, so that "beside the book" has a folder to go to.
         const fs::path absolute = fs::absolute(book, fsError).lexically_normal();
         if (engine.AddJob(WideArgument(absolute.string()).c_str()) < 0) {
-            std::fprintf(stderr, "tarnwick-cli: not an AZW book: %s\n", book.string().c_str());
+            std::fprintf(stderr, "tarnwick-cli: not a book (%s): %s\n", BookKinds(engine).c_str(),
+                         book.string().c_str());
             ++refused;
             return;
         }
@@ -196,7 +242,8 @@ int main(int argc, char **argv)
         if (fs::is_directory(input, fsError)) {
             const auto books = BooksInFolder(engine, input);
             if (books.empty())
-                std::fprintf(stderr, "tarnwick-cli: no .azw books in %s\n", input.c_str());
+                std::fprintf(stderr, "tarnwick-cli: no books (%s) in %s\n",
+                             BookKinds(engine).c_str(), input.c_str());
             for (const auto &book : books)
                 queue(book);
         } else if (fs::exists(input, fsError)) {

@@ -7,11 +7,15 @@ include(GNUInstallDirs)
 # The book types the menu entry opens. shared-mime-info has no type for AZW,
 # so the program registers application/vnd.amazon.ebook with these
 # extensions (each in both letter cases). Extensions of types that
-# shared-mime-info knows already (.azw3, .mobi, .prc) need no globs of ours:
-# their types go into TARNWICK_OPENED_MIME_TYPES.
+# shared-mime-info knows already need no globs of ours, which would take
+# those files from the programs that open them now: .azw3 is
+# application/vnd.amazon.mobi8-ebook, .mobi application/x-mobipocket-ebook,
+# and so is a .prc book by its content (.prc alone names any Palm database);
+# their globs match in either letter case.
 set(TARNWICK_BOOK_EXTENSIONS azw)
 set(TARNWICK_BOOK_MIME_TYPE application/vnd.amazon.ebook)
-set(TARNWICK_OPENED_MIME_TYPES ${TARNWICK_BOOK_MIME_TYPE})
+set(TARNWICK_OPENED_MIME_TYPES ${TARNWICK_BOOK_MIME_TYPE} application/vnd.amazon.mobi8-ebook
+    application/x-mobipocket-ebook)
 # The release this tree makes, for the metainfo and the package's changelog.
 set(TARNWICK_RELEASE_DATE 2026-12-14)
 set(TARNWICK_RELEASE_STAMP "Mon, 14 Dec 2026 12:00:00 +0000")

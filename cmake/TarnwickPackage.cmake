@@ -7,14 +7,14 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarnwick)
 set(CPACK_PACKAGE_VENDOR Brimlow)
 set(CPACK_PACKAGE_CONTACT "${TARNWICK_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "AZW e-book to PDF converter")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "AZW and MOBI e-book to PDF converter")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Tarnwick converts AZW e-books into PDF documents. Collect books in a list\n"
-    "(add them, drop them on the window or open them with Tarnwick from a file\n"
-    "manager), choose where the PDFs go and convert them one after another\n"
-    "while the window shows each book's status and the overall progress.\n"
-    "tarnwick-cli does the same from a terminal. Encrypted (DRM) books are\n"
-    "refused.")
+    "Tarnwick converts AZW, AZW3, MOBI and PRC e-books into PDF documents.\n"
+    "Collect books in a list (add them, drop them on the window or open them\n"
+    "with Tarnwick from a file manager), choose where the PDFs go and convert\n"
+    "them one after another while the window shows each book's status and the\n"
+    "overall progress. tarnwick-cli does the same from a terminal. Encrypted\n"
+    "(DRM) and KFX books are refused.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

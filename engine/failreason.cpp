@@ -12,7 +12,7 @@ struct ToolCode
     FailReason reason;
 };
 
-constexpr std::array<ToolCode, 7> kToolCodes = {{
+constexpr std::array<ToolCode, 8> kToolCodes = {{
     {"encrypted", FailReason::Encrypted},
     {"not-a-book", FailReason::NotABook},
     {"damaged", FailReason::Damaged},
@@ -20,6 +20,7 @@ constexpr std::array<ToolCode, 7> kToolCodes = {{
     {"unreadable", FailReason::SourceUnreadable},
     {"cannot-write", FailReason::WorkspaceNotWritable},
     {"damaged-pdf", FailReason::ConversionFailed},
+    {"kfx", FailReason::Kfx},
 }};
 
 } // namespace
@@ -45,6 +46,8 @@ const char *FailReasonText(FailReason reason)
         return "the workspace cannot be written";
     case FailReason::TargetNotWritable:
         return "the target cannot be written";
+    case FailReason::Kfx:
+        return "KFX books are not supported";
     case FailReason::ConversionFailed:
         break;
     }

@@ -17,6 +17,7 @@ enum class FailReason : int32_t {
     WorkspaceNotWritable = 7,
     TargetNotWritable = 8,
     ConversionFailed = 9, // a tool failed without saying why
+    Kfx = 10,             // the newer Kindle format, which libmobi does not read
 };
 
 // One plain line for a person, such as "encrypted (DRM) books are not supported"; empty for

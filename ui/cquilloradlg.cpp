@@ -56,22 +56,26 @@ template <typename T> T *Make(QWidget *parent, const char *name, const QString &
     return widget;
 }
 
-// The engine's filter list, pairs of NUL-ended description and pattern up to
-// an empty string, as Qt's "description (pattern)" entries.
+// The engine's filter list, pairs of NUL-ended description and ";"-separated
+// patterns up to an empty string, as Qt's "description (patterns)" entries. A
+// description that ends with its own patterns, as Windows shows them, has them
+// in Qt's blank-separated form instead.
 QString QtFilter(const wchar_t *pairs)
 {
     QStringList filters;
     while (pairs && *pairs) {
         const size_t descriptionLength = std::wcslen(pairs);
-        const QString description = QString::fromWCharArray(pairs, qsizetype(descriptionLength));
+        QString description = QString::fromWCharArray(pairs, qsizetype(descriptionLength));
         pairs += descriptionLength + 1;
         const size_t patternLength = std::wcslen(pairs);
         const QString pattern = QString::fromWCharArray(pairs, qsizetype(patternLength));
         pairs += patternLength + (patternLength ? 1 : 0);
-        const QString patterns = QString(pattern).replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters.append(description.contains(QLatin1Char('(') + patterns + QLatin1Char(')'))
-                           ? description
-                           : description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+        const QString ownTail = QStringLiteral(" (") + pattern + QLatin1Char(')');
+        if (description.endsWith(ownTail))
+            description.chop(ownTail.size());
+        filters.append(description + QStringLiteral(" (") +
+                       QString(pattern).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+                       QLatin1Char(')'));
     }
     return filters.join(QStringLiteral(";;"));
 }

@@ -99,7 +99,8 @@ private:
     void OnAddFiles();
     void OnAddFolder();
     void AddSourceFile(const QString &fullPath, const QString &fileName);
-    static QStringList BooksInFolder(const QString &folder);
+    // The books directly inside a folder, by name.
+    QStringList BooksInFolder(const QString &folder) const;
     void OnRemoveSelected();
     void OnRemoveAll();
     QString SourcePathOfRow(int row) const;

@@ -75,12 +75,16 @@ void CQuilloraDlg::OnAddFolder()
     UpdateData(false);
 }
 
-QStringList CQuilloraDlg::BooksInFolder(const QString &folder)
+QStringList CQuilloraDlg::BooksInFolder(const QString &folder) const
 {
-    // Only the folder itself, and ".azw" in any letter case.
-    return QDir(folder).entryList({QStringLiteral("*.azw")},
-                                  QDir::Files | QDir::Hidden | QDir::System,
-                                  QDir::Name | QDir::IgnoreCase);
+    // Only the folder itself, and only what the engine takes for a book.
+    QStringList books;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System,
+                                                      QDir::Name | QDir::IgnoreCase)) {
+        if (Engine.IsSupportedSource(name.toStdWString()))
+            books.append(name);
+    }
+    return books;
 }
 
 void CQuilloraDlg::AddSourcePaths(const QStringList &paths)

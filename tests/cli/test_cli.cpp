@@ -117,13 +117,68 @@ TEST_F(Cli, AnExistingPdfIsSkippedUnlessOverwriteIsGiven)
     EXPECT_GT(fs::file_size(m_books / "sample.pdf"), 1000u);
 }
 
-TEST_F(Cli, AFileThatIsNoAzwBookIsRefused)
+TEST_F(Cli, TakesEveryKindOfBookFromAFolderInAnyLetterCaseAndNamesKfx)
 {
-    std::ofstream(m_books / "story.mobi") << "x";
-    const Result run = RunCli(ShellQuote((m_books / "story.mobi").string()) + " " +
+    const fs::path kinds = m_home.Path() / "kinds";
+    fs::create_directories(kinds / "sub.azw");
+    const std::pair<const char *, const char *> books[] = {
+        {"azw3-sample.azw3", "Novel.AZW3"}, {"mobi-sample.mobi", "Story.Mobi"},
+        {"prc-sample.prc", "old.prc"},      {"sample.azw", "plain.azw"},
+        {"kfx.azw", "newer.azw"},
+    };
+    for (const auto &[from, to] : books)
+        fs::copy_file(kData / from, kinds / to);
+    std::ofstream(kinds / "book.kfx") << "not one of the names";
+    std::ofstream(kinds / "book.epub") << "nor this";
+
+    const Result run =
+        RunCli("-o " + ShellQuote(m_out.string()) + " " + ShellQuote(kinds.string()));
+    EXPECT_EQ(run.status, 1) << run.output;
+    for (const char *name : {"Novel.AZW3", "Story.Mobi", "old.prc", "plain.azw"}) {
+        const std::string pdf = (m_out / fs::path(name).replace_extension(".pdf")).string();
+        EXPECT_TRUE(Contains(run.output, "converted: " + (kinds / name).string() + " -> " + pdf))
+            << run.output;
+        EXPECT_TRUE(fs::exists(pdf));
+    }
+    EXPECT_TRUE(Contains(run.output, "failed: " + (kinds / "newer.azw").string() +
+                                         ": KFX books are not supported\n"));
+    EXPECT_TRUE(Contains(run.output, "4 converted, 0 skipped, 1 failed\n"));
+    for (const char *other : {"book.kfx", "book.epub", "sub.azw"})
+        EXPECT_FALSE(Contains(run.output, other)) << other;
+    EXPECT_EQ(ListFolder(m_home.Workspace()), "");
+}
+
+// Book.azw and Book.mobi side by side both make Book.pdf: the second is skipped, also with
+// --overwrite, which replaces only what was there before the run.
+TEST_F(Cli, TwoBooksThatMakeOnePdfInOneRunNeverReplaceEachOther)
+{
+    const fs::path pair = m_home.Path() / "pair";
+    fs::create_directories(pair);
+    fs::copy_file(kData / "sample.azw", pair / "Book.azw");
+    fs::copy_file(kData / "mobi-sample.mobi", pair / "Book.mobi");
+    std::ofstream(pair / "Book.pdf") << "from before";
+
+    const Result run = RunCli("--overwrite " + ShellQuote(pair.string()));
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string pdf = (pair / "Book.pdf").string();
+    EXPECT_TRUE(Contains(run.output, "converted: " + (pair / "Book.azw").string() + " -> " + pdf))
+        << run.output;
+    EXPECT_TRUE(Contains(run.output, "skipped: " + (pair / "Book.mobi").string() + ": " + pdf +
+                                         " was made from " + (pair / "Book.azw").string() +
+                                         " in this run\n"))
+        << run.output;
+    EXPECT_TRUE(Contains(run.output, "1 converted, 1 skipped, 0 failed\n"));
+    EXPECT_TRUE(Contains(CommandOutput("pdftotext " + ShellQuote(pdf) + " - 2>/dev/null"),
+                         "Tarnwick turns this sample book into a PDF."));
+}
+
+TEST_F(Cli, AFileThatIsNoBookIsRefused)
+{
+    std::ofstream(m_books / "story.epub") << "x";
+    const Result run = RunCli(ShellQuote((m_books / "story.epub").string()) + " " +
                               ShellQuote((m_books / "missing.azw").string()));
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Contains(run.output, "not an AZW book: "));
+    EXPECT_TRUE(Contains(run.output, "not a book (.azw, .azw3, .mobi, .prc): "));
     EXPECT_TRUE(Contains(run.output, "no such file or folder: "));
     EXPECT_TRUE(Contains(run.output, "0 converted, 0 skipped, 2 failed\n"));
 }

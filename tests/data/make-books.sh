@@ -70,6 +70,30 @@ done
 cp "$work/linked-new.mobi" "$here/linked.azw"
 cp "$work/linked-old.mobi" "$here/linked-old.azw"
 
+# One short book for each other name a book of this family goes by: the newer format as calibre
+# writes .azw3, an old-format .mobi, and a .prc, which in the wild is a renamed MOBI.
+cp "$src/pic-photo.jpg" "$work/"
+for kind in azw3 mobi prc; do
+    upper=$(echo $kind | tr a-z A-Z)
+    sed "s/@KIND@/$upper/g" "$src/kind.html" >"$work/kind-$kind.html"
+done
+ebook-convert "$work/kind-azw3.html" "$work/kind.azw3" --title "AZW3 Sample" \
+    --authors "Ada Testwright" >"$work/kind-azw3.log" 2>&1 || { cat "$work/kind-azw3.log"; exit 1; }
+cp "$work/kind.azw3" "$here/azw3-sample.azw3"
+for kind in mobi prc; do
+    upper=$(echo $kind | tr a-z A-Z)
+    ebook-convert "$work/kind-$kind.html" "$work/kind-$kind.mobi" --mobi-file-type old \
+        --title "$upper Sample" --authors "Ada Testwright" >"$work/kind-$kind.log" 2>&1 ||
+        { cat "$work/kind-$kind.log"; exit 1; }
+    cp "$work/kind-$kind.mobi" "$here/$kind-sample.$kind"
+done
+
+# KFX, which nothing here reads, under the .azw name devices give it: a container (its
+# signature, version 2, a header of 30 bytes, then filler) and a DRM-wrapped one.
+printf 'CONT\002\000\036\000\000\000\036\000\000\000\040\000\000\000KFX container, not a book here.\n' \
+    >"$here/kfx.azw"
+printf '\352DRMION\356KFX wrapped for DRM, not a book here.\n' >"$here/kfx-drm.azw"
+
 # calibre writes only UTF-8; this one is put together by hand.
 python3 "$src/make-cp1252.py" "$src/cp1252.html" "$here/cp1252.azw"
 
@@ -104,4 +128,4 @@ ebook-convert "$work/hindi.html" "$work/hindi.mobi" --mobi-file-type new --langu
     { cat "$work/hindi.log"; exit 1; }
 cp "$work/hindi.mobi" "$here/hindi.azw"
 
-ls -l "$here"/*.azw
+ls -l "$here"/*.azw "$here"/*-sample.*

@@ -69,6 +69,34 @@ private slots:
         QVERIFY(text.contains("\nIcon=" APP_ID "\n"));
     }
 
+    // Every kind of book the program reads, in either letter case, is of a type the entry
+    // names, so that a file manager offers Tarnwick for it: by its name, or for a .prc (a name
+    // any Palm database may have) by its content.
+    void everyKindOfBookIsOneTheEntryOpens()
+    {
+        QFile entry(DESKTOP_FILE);
+        QVERIFY(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+        QStringList opened;
+        for (const QByteArray &line : entry.readAll().split('\n')) {
+            if (line.startsWith("MimeType="))
+                opened = QString::fromUtf8(line.mid(9)).split(';', Qt::SkipEmptyParts);
+        }
+        QTemporaryDir books;
+        const std::pair<const char *, const char *> kinds[] = {
+            {"sample.azw", "book.azw"},         {"sample.azw", "BOOK.AZW"},
+            {"azw3-sample.azw3", "novel.azw3"}, {"azw3-sample.azw3", "NOVEL.AZW3"},
+            {"mobi-sample.mobi", "story.mobi"}, {"mobi-sample.mobi", "STORY.MOBI"},
+            {"prc-sample.prc", "old.prc"},      {"prc-sample.prc", "OLD.PRC"},
+        };
+        QMimeDatabase types;
+        for (const auto &[from, to] : kinds) {
+            const QString book = books.path() + "/" + to;
+            QVERIFY(QFile::copy(BOOKS_DIR "/" + QString(from), book));
+            const QString type = types.mimeTypeForFile(book).name();
+            QVERIFY2(opened.contains(type), qPrintable(QString(to) + ": " + type));
+        }
+    }
+
     void validatorsAccept()
     {
         QByteArray output;

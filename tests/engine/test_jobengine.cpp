@@ -1,6 +1,8 @@
+#include "azwpdfeng.h"
 #include "pathrules.h"
 #include "quilloraeng.h"
 #include "testsupport.h"
+#include "textconv.h"
 
 #include <condition_variable>
 #include <filesystem>
@@ -274,6 +276,68 @@ TEST(JobEngine, SupportedSources)
     EXPECT_TRUE(engine.IsSupportedSource(L"a.azw"));
     EXPECT_TRUE(engine.IsSupportedSource(L"a.MOBI"));
     EXPECT_FALSE(engine.IsSupportedSource(L"a.prc"));
+}
+
+TEST(AzwPdfEng, TakesEveryNameOfItsBooksInAnyCaseAndListsEachKindInItsFilter)
+{
+    AzwPdfEng engine;
+    for (const wchar_t *path : {L"a.azw", L"A.AZW3", L"a.Mobi", L"a.PRC", L"C:\\my.books\\b.azw3"})
+        EXPECT_TRUE(engine.IsSupportedSource(path)) << testing::PrintToString(std::wstring(path));
+    for (const wchar_t *path : {L"a.kfx", L"a.epub", L"a.azw4", L"a.azw.pdf", L"azw3", L"a.prc."})
+        EXPECT_FALSE(engine.IsSupportedSource(path)) << testing::PrintToString(std::wstring(path));
+
+    // The filter: description and patterns, pair by pair, up to an empty string.
+    std::vector<std::pair<std::wstring, std::wstring>> entries;
+    for (const wchar_t *text = engine.GetFilterText(); *text;) {
+        const std::wstring description = text;
+        text += description.size() + 1;
+        const std::wstring patterns = text;
+        text += patterns.size() + 1;
+        entries.emplace_back(description, patterns);
+    }
+    // One entry for every kind the engine takes, then one per kind, each description
+    // showing its patterns.
+    std::vector<std::wstring> kinds;
+    std::wstring all;
+    std::wistringstream extensions(engine.GetSourceExtensions());
+    for (std::wstring extension; std::getline(extensions, extension, L';');) {
+        kinds.push_back(L"*." + extension);
+        all += (all.empty() ? L"" : L";") + kinds.back();
+    }
+    ASSERT_EQ(entries.size(), kinds.size() + 1);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].second, i == 0 ? all : kinds[i - 1]);
+        EXPECT_TRUE(entries[i].first.ends_with(L" (" + entries[i].second + L")"))
+            << testing::PrintToString(entries[i].first);
+    }
+}
+
+// Book.azw and Book.mobi beside each other both make Book.pdf. The second asks before it
+// replaces the first, as for any existing PDF, though the first was only made in this run.
+TEST(JobEngine, TwoBooksThatMakeOnePdfAskBeforeTheSecondReplacesTheFirst)
+{
+    for (int32_t answer : {0, 1}) {
+        SCOPED_TRACE(answer);
+        TempHome home;
+        ScriptedEngine engine;
+        engine.Extensions = L"azw;mobi";
+        engine.SaveInSourceFolder = 1;
+        engine.TargetExistsAnswer = answer;
+        for (const char *book : {"Book.azw", "Book.mobi"})
+            ASSERT_GE(engine.AddJob(Wide(home.Path() / book).c_str()), 0);
+        engine.Convert = [](int, const std::wstring &source, const std::wstring &target) {
+            std::ofstream(std::filesystem::path(target)) << ToUtf8(NameOfPath(source));
+            return true;
+        };
+        const std::string log = engine.Run();
+        EXPECT_EQ(log, std::string("run:Converting 0:Waiting 1:Waiting 0:Converting 0:Finished "
+                                   "1:Converting 1:TargetExists 1:") +
+                           (answer == 1 ? "Finished" : "Stopped") + " run:Finished ");
+        EXPECT_EQ(engine.GetJob(0).TargetPath, engine.GetJob(1).TargetPath);
+        std::ifstream pdf(home.Path() / "Book.pdf");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(pdf), {}),
+                  answer == 1 ? "Book.mobi" : "Book.azw");
+    }
 }
 
 TEST(JobEngine, IndicesOutsideTheListAreHarmless)

@@ -1,5 +1,7 @@
 // Runs the real mobi2html on the committed test books.
 
+#include "bookreader.h"
+#include "failreason.h"
 #include "finishnotes.h"
 #include "linkedbook.h"
 #include "runner.h"
@@ -307,6 +309,8 @@ TEST(Mobi2Html, RefusesBadBooksWithOneClearLine)
         {"encrypted.azw", "the book is encrypted (DRM); it cannot be converted", "encrypted"},
         {"truncated.azw", "damaged", "damaged"},
         {"notabook.azw", "not an e-book", "not-a-book"},
+        {"kfx.azw", "KFX books are not supported", "kfx"},
+        {"kfx-drm.azw", "KFX books are not supported", "kfx"},
         {"missing.azw", "no such file", "unreadable"},
         {"src", "not a file", "unreadable"},
     };
@@ -323,6 +327,28 @@ TEST(Mobi2Html, RefusesBadBooksWithOneClearLine)
         EXPECT_FALSE(fs::exists(c.html));
         EXPECT_TRUE(fs::is_empty(temp.Path())) << "a refused book leaves nothing behind";
     }
+}
+
+// A reason the engine does not know reaches the user only as "could not be converted".
+TEST(Mobi2Html, EveryReasonABookIsRefusedForIsOneTheEngineKnows)
+{
+    for (int kind = 0; kind <= m2h::ReadError::Damaged; ++kind) {
+        const m2h::ReadError error{m2h::ReadError::Kind(kind), ""};
+        const FailReason reason =
+            FailReasonFromToolLine(std::string(finishnotes::kReasonPrefix) + error.code());
+        EXPECT_NE(reason, FailReason::ConversionFailed) << error.code();
+        EXPECT_NE(reason, FailReason::None) << error.code();
+    }
+}
+
+TEST(Mobi2Html, TextThatStartsLikeAKfxContainerIsNoKfxBook)
+{
+    TempHome temp;
+    const fs::path book = temp.Path() / "contents.azw";
+    std::ofstream(book, std::ios::binary) << "CONTENTS\n\nChapter one, in which nothing happens.\n";
+    const auto r = run({MOBI2HTML_PATH, book.string(), (temp.Path() / "out").string()});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.out, "tarnwick-reason: not-a-book\n");
 }
 
 TEST(Mobi2Html, MakesOnlyTheOutputFolderItself)

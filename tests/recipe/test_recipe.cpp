@@ -41,6 +41,7 @@ public:
     }
 
     JobState State(int32_t job) const { return m_engine.GetJob(job).State; }
+    FailReason Reason(int32_t job) const { return m_engine.GetJob(job).Reason; }
     std::vector<int32_t> Progress() const { return m_progress; }
 
 private:
@@ -108,6 +109,10 @@ TEST_F(Recipe, EveryGoodBookBecomesAnA4PdfWithItsTextAndPictures)
         {"oldformat.azw", "The quick brown fox jumps over the lazy dog.", 3},
         {"hybrid.azw", "Pack my box with five dozen liquor jugs.", 1},
         {"sample.azw", "Tarnwick turns this sample book into a PDF.", 1},
+        // The other names a book of the family goes by.
+        {"azw3-sample.azw3", "This book came as a file of the AZW3 kind.", 1},
+        {"mobi-sample.mobi", "This book came as a file of the MOBI kind.", 1},
+        {"prc-sample.prc", "This book came as a file of the PRC kind.", 1},
     };
     for (const GoodBook &book : books) {
         SCOPED_TRACE(book.file);
@@ -154,9 +159,14 @@ TEST_F(Recipe, ConfirmedOverwriteReplacesTheTarget)
     EXPECT_EQ(Bytes(m_out / "sample.pdf").rfind("%PDF", 0), 0u);
 }
 
-TEST_F(Recipe, BooksThatCannotBeConvertedFailCleanly)
+TEST_F(Recipe, BooksThatCannotBeConvertedFailCleanlyWithTheirReason)
 {
-    for (const char *file : {"encrypted.azw", "truncated.azw", "notabook.azw"}) {
+    const std::pair<const char *, FailReason> books[] = {
+        {"encrypted.azw", FailReason::Encrypted}, {"truncated.azw", FailReason::Damaged},
+        {"notabook.azw", FailReason::NotABook},   {"kfx.azw", FailReason::Kfx},
+        {"kfx-drm.azw", FailReason::Kfx},
+    };
+    for (const auto &[file, reason] : books) {
         SCOPED_TRACE(file);
         const fs::path source = m_home.Path() / file;
         fs::copy_file(kData / file, source, fs::copy_options::overwrite_existing);
@@ -168,6 +178,7 @@ TEST_F(Recipe, BooksThatCannotBeConvertedFailCleanly)
         conversion.Add(source);
         conversion.Run(1); // replace it, if only a PDF comes about
         EXPECT_EQ(conversion.State(0), JobState::Failed);
+        EXPECT_EQ(conversion.Reason(0), reason);
         // The book was copied and mobi2html ran; what it left is not a page.
         EXPECT_EQ(conversion.Progress(), (std::vector<int32_t>{25, 50, 75}));
         EXPECT_EQ(Bytes(source), before);

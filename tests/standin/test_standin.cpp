@@ -138,6 +138,7 @@ TEST_F(StandInRecipe, AToolThatFailsFailsTheJobWithItsReasonAndLeavesTheTargetAl
         {"mobi2html", "not-a-book", FailReason::NotABook},
         {"mobi2html", "damaged", FailReason::Damaged},
         {"mobi2html", "print-replica", FailReason::PrintReplica},
+        {"mobi2html", "kfx", FailReason::Kfx},
         {"mobi2html", "something-new", FailReason::ConversionFailed},
         {"mobi2html", nullptr, FailReason::ConversionFailed},
         {"wkhtmltopdf", nullptr, FailReason::ConversionFailed},

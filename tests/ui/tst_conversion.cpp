@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -178,6 +179,75 @@ private slots:
             QCOMPARE(barAtQuestion, QList<int>({0, 33, 66}));
             QCOMPARE(window.Bar()->value(), 99);
         }
+        QVERIFY(window.Idle());
+    }
+
+    void everyKindOfBook()
+    {
+        const QString out = Folder("kinds-out");
+        const QString books = Folder("kinds");
+        Window window(out);
+        window.Add({CopyTo(Book("azw3-sample.azw3"), books, "Novel.AZW3"),
+                    CopyTo(Book("mobi-sample.mobi"), books, "Story.mobi"),
+                    CopyTo(Book("prc-sample.prc"), books, "old.prc"),
+                    CopyTo(Book("kfx.azw"), books, "newer.azw")});
+        QTest::mouseClick(window.Button(ControlName::ConvertAll), Qt::LeftButton);
+        QVERIFY(WaitForRunEnd(window.dialog));
+
+        QCOMPARE(ColumnTexts(window.dialog, 3),
+                 QStringList({"Finished", "Finished", "Finished", "Failed"}));
+        QCOMPARE(QDir(out).entryList(QDir::Files),
+                 QStringList({"Novel.pdf", "old.pdf", "Story.pdf"}));
+        for (const QString &pdf : QDir(out).entryList(QDir::Files))
+            QVERIFY2(IsPdf(out + "/" + pdf), qPrintable(pdf));
+        // A KFX book under an .azw name is named for what it is, and leaves nothing behind.
+        QCOMPARE(window.List()->topLevelItem(3)->toolTip(3),
+                 QString("KFX books are not supported"));
+        QCOMPARE(QDir(m_home.Path() + "/.local/share/Quillora")
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+        QVERIFY(window.Idle());
+        QVERIFY(window.messages.Texts.isEmpty());
+    }
+
+    // The same answers and outcomes as for a PDF from before the run.
+    void twoBooksThatMakeOnePdf_data() { existingTargets_data(); }
+
+    // Book.azw and Book.mobi side by side both make Book.pdf: the second asks, as for any
+    // existing PDF, though the first PDF was only made in this run; nothing is replaced
+    // without a yes.
+    void twoBooksThatMakeOnePdf()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(QString, status);
+        const QString books = Folder("pair");
+        Window window(Folder("pair-out"));
+        window.Add({CopyTo(Book("sample.azw"), books, "Book.azw"),
+                    CopyTo(Book("mobi-sample.mobi"), books, "Book.mobi")});
+        QTest::mouseClick(Child<QRadioButton>(window.dialog, ControlName::SourceFolderOption),
+                          Qt::LeftButton);
+        const QString pdf = books + "/Book.pdf";
+        QByteArray first;
+        window.onStatus = [&](int row, const QString &text) {
+            if (row == 0 && text == "Finished") {
+                QFile file(pdf);
+                if (file.open(QIODevice::ReadOnly))
+                    first = file.readAll();
+            }
+        };
+        window.messages.Answer = [&](const QString &) { return answer; };
+        QTest::mouseClick(window.Button(ControlName::ConvertAll), Qt::LeftButton);
+        QVERIFY(WaitForRunEnd(window.dialog));
+
+        QCOMPARE(window.messages.Texts,
+                 QStringList({QString("'%1' already exists.\nDo you want to replace it?")
+                                  .arg(QDir::toNativeSeparators(pdf))}));
+        QCOMPARE(ColumnTexts(window.dialog, 3), QStringList({"Finished", status}));
+        QVERIFY(IsPdf(pdf));
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!first.isEmpty());
+        QCOMPARE(file.readAll() == first, answer == QMessageBox::No);
         QVERIFY(window.Idle());
     }
 

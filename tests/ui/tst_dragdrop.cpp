@@ -37,8 +37,12 @@ private slots:
         const QString a = MakeFile(dir, "a.azw", 2048);
         const QString upper = MakeFile(dir, "Upper.AZW", 10);
         const QString notes = MakeFile(dir, "notes.txt", 10);
+        const QString story = MakeFile(dir, "Story.MOBI", 10);
         MakeFile(dir + "/shelf", "c.azw", 10);
         MakeFile(dir + "/shelf", "D.Azw", 10);
+        // Every other name of a book, in any letter case; KFX is none.
+        for (const char *name : {"e.AZW3", "f.mobi", "g.Prc", "h.kfx"})
+            MakeFile(dir + "/shelf", name, 10);
         MakeFile(dir + "/shelf/deeper", "deep.azw", 10);
         MakeFile(dir + "/shelf", "cover.jpg", 10);
         QDir().mkpath(dir + "/empty");
@@ -56,24 +60,26 @@ private slots:
         auto *box = Child<QLineEdit>(window.dialog, ControlName::OutputFolder);
         const QString folderText = box->text();
         QCOMPARE(DropPaths(window.dialog, box, {dir + "/shelf"}), Qt::CopyAction);
-        QCOMPARE(ColumnTexts(window.dialog, 0), QStringList({"a.azw", "c.azw", "D.Azw"}));
+        QCOMPARE(ColumnTexts(window.dialog, 0),
+                 QStringList({"a.azw", "c.azw", "D.Azw", "e.AZW3", "f.mobi", "g.Prc"}));
         QCOMPARE(box->text(), folderText);
 
         // On a button: a book listed already is refused by name, the rest go in.
-        QCOMPARE(DropPaths(window.dialog, window.Part(ControlName::AddFiles), {a, upper}),
+        QCOMPARE(DropPaths(window.dialog, window.Part(ControlName::AddFiles), {a, upper, story}),
                  Qt::CopyAction);
         QCOMPARE(window.messages.Texts, QStringList({"'a.azw' is already added."}));
-        QCOMPARE(ColumnTexts(window.dialog, 0).last(), QString("Upper.AZW"));
+        QCOMPARE(ColumnTexts(window.dialog, 0).mid(6), QStringList({"Upper.AZW", "Story.MOBI"}));
         QVERIFY(QFile::exists(a) && QFile::exists(upper));
 
         // Nothing of the drop a book: said once, nothing added.
         window.messages.Texts.clear();
         QCOMPARE(DropPaths(window.dialog, window.Part(ControlName::AdFrame),
-                           {notes, dir + "/shelf/cover.jpg", dir + "/empty"}),
+                           {notes, dir + "/shelf/cover.jpg", dir + "/shelf/h.kfx", dir + "/empty"}),
                  Qt::CopyAction);
         QCOMPARE(window.messages.Texts,
-                 QStringList({"Nothing to add: none of these is a book (*.azw)."}));
-        QCOMPARE(window.List()->GetItemCount(), 4);
+                 QStringList({"Nothing to add: none of these is a book (*.azw, *.azw3, *.mobi, "
+                              "*.prc)."}));
+        QCOMPARE(window.List()->GetItemCount(), 8);
     }
 
     void nothingIsTakenDuringARun()

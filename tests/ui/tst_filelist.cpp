@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -54,6 +55,10 @@ private slots:
         const QString two = MakeFile(dir, "two.azw", 2048);
         MakeFile(dir, "Upper.AZW", 4096);
         MakeFile(dir, "notes.txt", 10);
+        // Every name of a book, in any letter case, and what only looks like one.
+        for (const char *name : {"Novel.AZW3", "story.mobi", "old.Prc", "newer.kfx", "book.epub"})
+            MakeFile(dir, name, 10);
+        QDir().mkpath(dir + "/folder.azw");
         MakeFile(dir + "/inner", "deep.azw", 10);
         const QString other = MakeFile(dir + "/inner", "small.azw", 5000);
 
@@ -72,21 +77,23 @@ private slots:
         QCOMPARE(window.messages.Texts, QStringList({"'two.azw' is already added."}));
         QCOMPARE(ColumnTexts(window.dialog, 0), QStringList({"small.azw", "two.azw", "small.azw"}));
 
-        // A folder: its own books only, any letter case, duplicates refused.
+        // A folder: its own books only, of every kind and any letter case, by name;
+        // duplicates refused.
         window.messages.Texts.clear();
         window.folder = dir;
         window.Click(ControlName::AddFolder);
         QCOMPARE(window.messages.Texts,
                  QStringList({"'small.azw' is already added.", "'two.azw' is already added."}));
         QCOMPARE(ColumnTexts(window.dialog, 0),
-                 QStringList({"small.azw", "two.azw", "small.azw", "Upper.AZW"}));
+                 QStringList({"small.azw", "two.azw", "small.azw", "Novel.AZW3", "old.Prc",
+                              "story.mobi", "Upper.AZW"}));
 
         // Cancelled pickers add nothing.
         window.files = {};
         window.folder = {};
         window.Click(ControlName::AddFiles);
         window.Click(ControlName::AddFolder);
-        QCOMPARE(window.List()->GetItemCount(), 4);
+        QCOMPARE(window.List()->GetItemCount(), 7);
     }
 
     void realPickers()
@@ -94,37 +101,67 @@ private slots:
         const QString dir = m_home.Path() + "/real";
         const QString first = MakeFile(dir, "first.azw", 10);
         MakeFile(dir, "second.AZW", 10);
+        for (const char *name :
+             {"third.Mobi", "fourth.AZW3", "fifth.prc", "notes.txt", "newer.kfx"})
+            MakeFile(dir, name, 10);
         CQuilloraDlg dialog; // the program's own pickers, no stand-ins
         MessageRecorder messages;
         messages.Install(dialog);
         dialog.show();
 
+        // The books the file picker shows in the folder, once it has read it.
+        const QStringList books = {"fifth.prc", "first.azw", "fourth.AZW3", "second.AZW",
+                                   "third.Mobi"};
+        const auto shown = [](QFileDialog *picker) {
+            auto *view = picker->findChild<QListView *>("listView");
+            QStringList names;
+            for (int row = 0; view && row < view->model()->rowCount(view->rootIndex()); ++row)
+                names.append(view->model()->index(row, 0, view->rootIndex()).data().toString());
+            names.sort(Qt::CaseInsensitive);
+            return names;
+        };
         // Answers the file dialog that the next click opens, noting how it
         // looked; a missing dialog leaves the list as it was.
         QStringList seen;
-        const auto answer = [&seen](const QString &choice) {
-            QTimer::singleShot(0, [&seen, choice] {
+        QStringList listed;
+        const auto answer = [&](const QString &choice) {
+            QTimer::singleShot(0, [&, choice] {
                 auto *picker = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
                 if (!picker)
                     return;
                 seen = QStringList({picker->windowTitle(), QString::number(picker->fileMode()),
                                     picker->nameFilters().join(";;")});
+                if (picker->fileMode() == QFileDialog::ExistingFiles) {
+                    picker->setDirectory(dir);
+                    // What it shows when it has shown every book, or at the wait's end.
+                    if (!QTest::qWaitFor([&] { return shown(picker) == books; }, 60000))
+                        qWarning("the file picker never showed every book");
+                    listed = shown(picker);
+                }
+                // The picker takes a choice only while nobody types into it.
+                if (QWidget *focused = picker->focusWidget())
+                    focused->clearFocus();
                 picker->selectFile(choice);
                 static_cast<QDialog *>(picker)->accept();
             });
         };
         answer(first);
         QTest::mouseClick(Child<QPushButton>(dialog, ControlName::AddFiles), Qt::LeftButton);
-        QCOMPARE(seen, QStringList({"Select Files", QString::number(QFileDialog::ExistingFiles),
-                                    "Files (*.azw)"}));
+        // One entry for all books, then one per kind; each kind in any letter case.
+        QCOMPARE(seen,
+                 QStringList({"Select Files", QString::number(QFileDialog::ExistingFiles),
+                              "Books (*.azw *.azw3 *.mobi *.prc);;AZW books (*.azw);;"
+                              "AZW3 books (*.azw3);;MOBI books (*.mobi);;PRC books (*.prc)"}));
+        QCOMPARE(listed, books);
         QCOMPARE(ColumnTexts(dialog, 0), QStringList({"first.azw"}));
 
         answer(dir);
         QTest::mouseClick(Child<QPushButton>(dialog, ControlName::AddFolder), Qt::LeftButton);
         QCOMPARE(seen.mid(0, 2),
                  QStringList({"Select a folder", QString::number(QFileDialog::Directory)}));
-        QCOMPARE(ColumnTexts(dialog, 0), QStringList({"first.azw", "second.AZW"}));
-        QCOMPARE(ColumnTexts(dialog, 2), QStringList({dir, dir}));
+        QCOMPARE(ColumnTexts(dialog, 0), QStringList({"first.azw", "fifth.prc", "fourth.AZW3",
+                                                      "second.AZW", "third.Mobi"}));
+        QCOMPARE(ColumnTexts(dialog, 2), QStringList(5, dir));
         QCOMPARE(messages.Texts, QStringList({"'first.azw' is already added."}));
     }
 
@@ -176,7 +213,7 @@ private slots:
             << QStringList({"a.azw"}) << QList<int>({0}) << Book("sample.azw") << false << noFolder
             << noFolder;
         QTest::newRow("only refused rows checked")
-            << QStringList({"a.azw3"}) << QList<int>({0}) << m_home.Path() << false << QString()
+            << QStringList({"a.epub"}) << QList<int>({0}) << m_home.Path() << false << QString()
             << noneSelected;
     }
 

@@ -3,10 +3,12 @@
 #include "booktoc.h"
 #include "textcodec.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mobi.h>
+#include <string_view>
 
 namespace m2h {
 
@@ -83,17 +85,42 @@ void collectResources(const MOBIRawml *rawml, Book &book)
     }
 }
 
-// Whether the file says it is a Mobipocket book: a damaged one, when libmobi cannot load it.
-bool hasBookSignature(const std::string &path)
+enum class Signature { Mobipocket, Kfx, Other };
+
+uint32_t littleEndian(const unsigned char *bytes, int count)
+{
+    uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | bytes[i];
+    return value;
+}
+
+// What a file's first bytes say it is. A Mobipocket book that libmobi cannot load is a damaged
+// one. KFX comes as a container ("CONT", a small version number, a header at least as long as
+// its fixed fields) or wrapped for DRM ("DRMION" between two marker bytes), often under an .azw
+// name.
+Signature fileSignature(const std::string &path)
 {
     std::FILE *file = std::fopen(path.c_str(), "rb");
     if (!file)
-        return false;
-    char header[68] = {};
+        return Signature::Other;
+    unsigned char header[68] = {};
     const size_t got = std::fread(header, 1, sizeof header, file);
     std::fclose(file);
-    const std::string_view type(header + 60, 8);
-    return got == sizeof header && (type == "BOOKMOBI" || type == "TEXtREAd");
+    const std::string_view bytes(reinterpret_cast<const char *>(header), got);
+    constexpr char kDrmMark[] = {'\xea', 'D', 'R', 'M', 'I', 'O', 'N', '\xee'};
+    constexpr uint32_t kContainerFixedFields = 18;
+    if (bytes.starts_with(std::string_view(kDrmMark, sizeof kDrmMark)))
+        return Signature::Kfx;
+    if (bytes.starts_with("CONT") && got >= 10) {
+        const uint32_t version = littleEndian(header + 4, 2);
+        if ((version == 1 || version == 2) && littleEndian(header + 6, 4) >= kContainerFixedFields)
+            return Signature::Kfx;
+    }
+    if (got == sizeof header &&
+        (bytes.substr(60, 8) == "BOOKMOBI" || bytes.substr(60, 8) == "TEXtREAd"))
+        return Signature::Mobipocket;
+    return Signature::Other;
 }
 
 // The package document and table of contents that libmobi rebuilds beside the text.
@@ -145,8 +172,10 @@ const char *ReadError::code() const
         return "not-a-book";
     case Encrypted:
         return "encrypted";
-    case Unsupported:
-        return "unsupported";
+    case PrintReplica:
+        return "print-replica";
+    case Kfx:
+        return "kfx";
     case Damaged:
         break;
     }
@@ -159,6 +188,9 @@ bool readBook(const std::string &path, Book &book, ReadError &error)
         error = {kind, message};
         return false;
     };
+    const Signature signature = fileSignature(path);
+    if (signature == Signature::Kfx)
+        return fail(ReadError::Kfx, "KFX books are not supported");
     MobiDataPtr m(mobi_init());
     if (!m)
         return fail(ReadError::Damaged, "out of memory");
@@ -166,14 +198,14 @@ bool readBook(const std::string &path, Book &book, ReadError &error)
     if (loaded == MOBI_FILE_NOT_FOUND)
         return fail(ReadError::Unreadable, "cannot open the file");
     if (loaded != MOBI_SUCCESS || !m->rh) {
-        if (hasBookSignature(path))
+        if (signature == Signature::Mobipocket)
             return fail(ReadError::Damaged, "the book is damaged and cannot be read");
         return fail(ReadError::NotABook, "not an e-book");
     }
     if (mobi_is_encrypted(m.get()))
         return fail(ReadError::Encrypted, "the book is encrypted (DRM); it cannot be converted");
     if (mobi_is_replica(m.get()))
-        return fail(ReadError::Unsupported, "print replica books are not supported");
+        return fail(ReadError::PrintReplica, "print replica books are not supported");
     MobiRawmlPtr rawml(mobi_init_rawml(m.get()));
     if (!rawml)
         return fail(ReadError::Damaged, "out of memory");

@@ -29,15 +29,16 @@ struct Book
 // Why a book cannot be read, in words for a person and as a short code for a program.
 struct ReadError
 {
-    enum Kind { Unreadable, NotABook, Encrypted, Unsupported, Damaged };
+    enum Kind { Unreadable, NotABook, Encrypted, PrintReplica, Kfx, Damaged };
     Kind kind = Damaged;
     std::string message;
 
-    // "unreadable", "not-a-book", "encrypted", "unsupported" or "damaged".
+    // "unreadable", "not-a-book", "encrypted", "print-replica", "kfx" or "damaged".
     const char *code() const;
 };
 
-// Reads a MOBI/AZW book. On failure returns false and says why.
+// Reads a book of the MOBI family (.azw, .azw3, .mobi, .prc). On failure returns false and says
+// why; a KFX book is named as such, whatever its file name.
 bool readBook(const std::string &path, Book &book, ReadError &error);
 
 } // namespace m2h
