@@ -2,9 +2,9 @@
 # tarnwick-cli against the floor (mobi2html and wkhtmltopdf run by hand on the
 # same book, with the same page options) and, when it is installed, calibre's
 # ebook-convert to PDF. Prints the median wall time of each with the ratios,
-# then each output's page count and most common word height (pdftotext -bbox,
-# points; reading size is 12 to 14.5 on A4), then what the finishing step
-# (pdffinish) costs of our time.
+# then each output's page count, most common word height (pdftotext -bbox,
+# points; reading size is 12 to 14.5 on A4) and size in KB, then
+# what the finishing step (pdffinish) costs of our time on the long books.
 #   bench/convert.sh [build dir] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +14,8 @@ bin=$build/bin
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME=$work/data
-books=(tests/data/sample.azw tests/data/linked.azw tests/data/large.azw)
+books=(tests/data/sample.azw tests/data/linked.azw tests/data/large.azw tests/data/scripts.azw
+    tests/data/japanese.azw tests/data/arabic.azw tests/data/hindi.azw)
 # The renderer's options as the recipe gives them for A4.
 page=(--page-width 210 --page-height 297 --margin-top 15 --margin-bottom 19 --margin-left 15
     --margin-right 15 --disable-javascript)
@@ -60,6 +61,10 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else
 
 pages() { pdfinfo "$1" 2>/dev/null | awk '/^Pages:/ { print $2 }'; }
 
+kb() { echo $((($(stat -c %s "$1") + 512) / 1024)); }
+
+figures() { echo "$(pages "$1") / $(word_height "$1") / $(kb "$1")"; }
+
 word_height() { # the most common word-box height of a PDF, to a tenth of a point
     pdftotext -bbox "$1" - 2>/dev/null |
         sed -n 's/.*yMin="\([0-9.]*\)".*yMax="\([0-9.]*\)".*/\1 \2/p' |
@@ -87,22 +92,21 @@ for book in "${books[@]}"; do
 done
 
 echo
-printf '%-16s %18s %18s %18s\n' book "ours pages/height" "floor pages/height" "calibre pages/height"
+printf '%-16s %24s %24s %24s\n' book "ours pages/height/KB" "floor pages/height/KB" \
+    "calibre pages/height/KB"
+finish_lines=()
 for book in "${books[@]}"; do
     [[ -f $book ]] || continue
     name=$(basename "$book" .azw)
     floor "$book" >/dev/null 2>&1
     calibre_figures=-
-    if [[ -f $work/$name.calibre.pdf ]]; then
-        calibre_figures="$(pages "$work/$name.calibre.pdf") / $(word_height "$work/$name.calibre.pdf")"
-    fi
-    printf '%-16s %18s %18s %18s\n' "$name" \
-        "$(pages "$work/$name.ours.pdf") / $(word_height "$work/$name.ours.pdf")" \
-        "$(pages "$work/floor.pdf") / $(word_height "$work/floor.pdf")" "$calibre_figures"
-    if [[ $name == large ]]; then
+    [[ ! -f $work/$name.calibre.pdf ]] || calibre_figures=$(figures "$work/$name.calibre.pdf")
+    printf '%-16s %24s %24s %24s\n' "$name" "$(figures "$work/$name.ours.pdf")" \
+        "$(figures "$work/floor.pdf")" "$calibre_figures"
+    if [[ $name == large || $name == hindi ]]; then
         t_finish=$(median finish "$book")
-        finish_line="pdffinish on the large book: $t_finish ms, $(awk -v a="$t_finish" \
-            -v b="${outputs[large]}" 'BEGIN { printf "%.1f", 100 * a / b }') % of tarnwick-cli's time"
+        finish_lines+=("pdffinish on the $name book: $t_finish ms, $(awk -v a="$t_finish" \
+            -v b="${outputs[$name]}" 'BEGIN { printf "%.1f", 100 * a / b }') % of tarnwick-cli's time")
     fi
 done
-[[ -z ${finish_line:-} ]] || { echo; echo "$finish_line"; }
+((${#finish_lines[@]} == 0)) || { echo; printf '%s\n' "${finish_lines[@]}"; }

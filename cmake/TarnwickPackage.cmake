@@ -1,7 +1,7 @@
 # The Debian package (scripts/package.sh): cpack -G DEB in a Release tree
 # configured for /usr makes tarnwick_<version>_<arch>.deb. The libraries the
 # programs load are found by dpkg-shlibdeps, so the dependencies follow the
-# build; only what the programs start (wkhtmltopdf) is named here.
+# build; only what the programs start (wkhtmltopdf) and the fonts are named here.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarnwick)
@@ -24,9 +24,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TARNWICK_WEBSITE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS wkhtmltopdf)
-# Books in scripts that the system's fonts lack render with these.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fonts-noto-core, fonts-noto-cjk")
+# The fonts mobi2html names: DejaVu for Latin, Greek and Cyrillic, whose proportions the
+# reading size is set for; Noto for every other script (without it, their letters print only
+# where the system happens to have a font for them).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "wkhtmltopdf, fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-extra, fonts-noto-core, fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 # What Debian asks of every package: its copyright and its changelog.

@@ -32,8 +32,12 @@ for name in Maintainer Description Section Priority Homepage; do
     [[ -n $(field "$name") ]] || fail "no $name field"
 done
 depends=$(field Depends)
-for needed in wkhtmltopdf libqt6widgets6 libmobi0 libc6; do
+for needed in wkhtmltopdf fonts-dejavu-core libqt6widgets6 libmobi0 libc6; do
     grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
+done
+recommends=$(field Recommends)
+for font in fonts-dejavu-extra fonts-noto-core fonts-noto-cjk; do
+    grep -Eq "(^|, )$font( |,|$)" <<<"$recommends" || fail "Recommends lacks $font: $recommends"
 done
 
 step "contents"

@@ -61,6 +61,15 @@ for i in 1 2 3 4 5 6; do
 done
 cp "$work/hugegif.mobi" "$here/hugegif.azw"
 
+# A paragraph in each of many scripts; Japanese with a vertical passage; Arabic whose markup
+# gives no direction, so that the book's language has to.
+make scripts new "Scripts Sample" "Ada Testwright" --language en
+cp "$work/scripts.mobi" "$here/scripts.azw"
+make japanese new "日本語の見本" "Ada Testwright" --language ja
+cp "$work/japanese.mobi" "$here/japanese.azw"
+make arabic new "كتاب عربي" "Ada Testwright" --language ar
+cp "$work/arabic.mobi" "$here/arabic.azw"
+
 # Three chapters with nested sections, cross references, a cover and <font size> body text,
 # new format and old; calibre keeps the small type only without its font rescaling, and
 # writes the nesting of the table of contents only into new-format books.
@@ -126,5 +135,12 @@ ebook-convert "$work/large.html" "$work/large.mobi" --mobi-file-type both \
     --title "Large Sample" --authors "Ada Testwright" >"$work/large.log" 2>&1 ||
     { cat "$work/large.log"; exit 1; }
 cp "$work/large.mobi" "$here/large.azw"
+
+# The benchmark book in Hindi: every word a text mark.
+python3 "$src/make-hindi.py" "$work" 20
+ebook-convert "$work/hindi.html" "$work/hindi.mobi" --mobi-file-type new --language hi \
+    --title "हिन्दी नमूना" --authors "Ada Testwright" >"$work/hindi.log" 2>&1 ||
+    { cat "$work/hindi.log"; exit 1; }
+cp "$work/hindi.mobi" "$here/hindi.azw"
 
 ls -l "$here"/*.azw "$here"/*-sample.*

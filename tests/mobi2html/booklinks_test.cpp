@@ -132,7 +132,8 @@ TEST(FinishNotes, KeepTheirLinesWhateverTheBookSays)
                              "Ada",
                              "en",
                              "resource00000.jpg",
-                             {{1, 3, "One"}, {2, 0, "Lost\tplace"}}};
+                             {{1, 3, "One"}, {2, 0, "Lost\tplace"}},
+                             {"हमारी", "किता\tबें"}};
     const finishnotes::Notes read =
         finishnotes::read(finishnotes::write(notes) + "unknown\tkey\noutline\tx\t1\tbad\n");
     EXPECT_EQ(read.title, "A title in two lines");
@@ -143,6 +144,7 @@ TEST(FinishNotes, KeepTheirLinesWhateverTheBookSays)
     EXPECT_EQ(read.outline[1].title, "Lost place");
     EXPECT_EQ(read.outline[1].level, 2);
     EXPECT_EQ(read.outline[0].target, 3);
+    EXPECT_EQ(read.texts, (std::vector<std::string>{"हमारी", "किता बें"}));
 
     EXPECT_EQ(
         finishnotes::targetOf("file:///w/html/b.html#tarnwick-link-12", finishnotes::kLinkPrefix),

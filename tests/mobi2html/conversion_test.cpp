@@ -225,6 +225,51 @@ TEST(Mobi2Html, LinkedBooksLeaveTheirTableOfContentsAndCoverForTheFinishingStep)
     }
 }
 
+TEST(Mobi2Html, BooksInOtherScriptsCarryTheirLanguageDirectionAndFonts)
+{
+    const struct
+    {
+        const char *file;
+        const char *html;       // the document's start tag
+        const char *firstFonts; // the start of the document's own font list
+        const char *sentence;
+    } cases[] = {
+        {"japanese.azw", "<html lang=\"ja\">",
+         "\"DejaVu Serif\", serif, \"Noto Serif\", \"Noto Serif CJK JP\"",
+         "直角と骨の字は、日本の字形で印刷されます。"},
+        {"arabic.azw", "<html lang=\"ar\" dir=\"rtl\">",
+         "\"Noto Sans Arabic\", \"DejaVu Serif\", serif", "كتبنا <wbr>تطبع <wbr>بكل"},
+        {"scripts.azw", "<html lang=\"en\">",
+         "\"DejaVu Serif\", serif, \"Noto Serif\", \"Noto Serif CJK SC\"",
+         "<p lang=\"he\" dir=\"rtl\""},
+    };
+    for (const auto &book : cases) {
+        SCOPED_TRACE(book.file);
+        TempHome temp;
+        const Conversion c = convert(temp, book.file);
+        ASSERT_EQ(c.result.exitCode, 0) << c.result.err;
+        EXPECT_TRUE(c.text.starts_with(std::string("<!DOCTYPE html>\n") + book.html + "\n"));
+        EXPECT_NE(c.text.find(std::string("body { font-family: ") + book.firstFonts),
+                  std::string::npos);
+        EXPECT_NE(c.text.find(book.sentence), std::string::npos);
+        // Vertical Japanese is set horizontally.
+        EXPECT_EQ(c.text.find("vertical-rl"), std::string::npos);
+    }
+
+    // Each Hindi and Thai word is marked with its text for the finishing step, in order.
+    TempHome temp;
+    const Conversion c = convert(temp, "scripts.azw");
+    const finishnotes::Notes notes = finishnotes::read(readFile(c.folder / "scripts.notes"));
+    ASSERT_GE(notes.texts.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(notes.texts.begin(), notes.texts.begin() + 7),
+              (std::vector<std::string>{"हमारी", "किताबें", "हर", "लिपि", "में", "छपती", "हैं।"}));
+    for (size_t i = 0; i < notes.texts.size(); ++i)
+        EXPECT_NE(c.text.find("<a class=\"tarnwick-text\" href=\"tarnwick-text:" +
+                              std::to_string(i) + "\">" + notes.texts[i] + "</a>"),
+                  std::string::npos)
+            << notes.texts[i];
+}
+
 TEST(Mobi2Html, HostileBookLoadsNothingFromOutside)
 {
     TempHome temp;

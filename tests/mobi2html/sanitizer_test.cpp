@@ -110,7 +110,7 @@ TEST(CssSanitizer, NeutralisesOutsideAddresses)
     }
 }
 
-TEST(CssSanitizer, LetsTextThatWouldNotWrapWrap)
+TEST(CssSanitizer, LetsTextThatWouldNotWrapWrapAndVerticalTextRunAcross)
 {
     const Case cases[] = {
         {".nowrap { white-space: nowrap }", ".nowrap { white-space: normal }"},
@@ -120,6 +120,11 @@ TEST(CssSanitizer, LetsTextThatWouldNotWrapWrap)
         {"white-space: nowrap", "white-space: normal"}, // a style attribute
         {"p { white-space: pre-line; font-family: pre; flex: nowrap }",
          "p { white-space: pre-line; font-family: pre; flex: nowrap }"},
+        // Vertical text prints horizontally.
+        {"html { -webkit-writing-mode: vertical-rl; writing-mode: tb-rl }",
+         "html { -webkit-writing-mode: horizontal-tb; writing-mode: horizontal-tb }"},
+        {"-epub-writing-mode: Vertical-LR; writing-mode: horizontal-tb; content: vertical-rl",
+         "-epub-writing-mode: horizontal-tb; writing-mode: horizontal-tb; content: vertical-rl"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(sanitizeCss(c.input), c.expected) << c.input;

@@ -113,7 +113,7 @@ PdfFacts ReadPdfFacts(const std::filesystem::path &file)
     const std::string boxes =
         CommandOutput("pdftotext -bbox " + ShellQuote(file.string()) + " - 2>/dev/null");
     const std::regex word(
-        R"re(<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)</word>)re");
+        R"re(<word xMin="(-?[\d.]+)" yMin="(-?[\d.]+)" xMax="(-?[\d.]+)" yMax="(-?[\d.]+)">([^<]*)</word>)re");
     int page = 0;
     size_t at = 0;
     while (at < boxes.size()) {
@@ -124,7 +124,8 @@ PdfFacts ReadPdfFacts(const std::filesystem::path &file)
         if (line.find("<page ") != std::string::npos)
             ++page;
         else if (std::regex_search(line, match, word))
-            facts.words.push_back({page, std::stod(match[1]), std::stod(match[2]), match[3]});
+            facts.words.push_back({page, std::stod(match[2]), std::stod(match[4]), match[5],
+                                   std::stod(match[1]), std::stod(match[3])});
     }
     return facts;
 }

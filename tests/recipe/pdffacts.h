@@ -29,6 +29,8 @@ struct PdfWord
     double top = 0;
     double bottom = 0;
     std::string text;
+    double left = 0;
+    double right = 0;
 };
 
 struct PdfFacts

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "azwpdfeng.h"
 #include "coptions.h"
 #include "platform.h"
 #include "testsupport.h"
@@ -20,6 +21,18 @@ protected:
         m_out = m_home.Path() / "out";
         std::filesystem::create_directories(m_out);
     }
+    // Converts one book from tests/data at the options' page size; the PDF's path.
+    std::filesystem::path Convert(const std::string &book)
+    {
+        AzwPdfEng engine;
+        engine.TargetFolder = Wide(m_out);
+        EXPECT_EQ(engine.AddJob(Wide(std::filesystem::path(TEST_DATA_DIR) / book).c_str()), 0);
+        engine.StartConversion();
+        engine.WaitForWorker();
+        EXPECT_EQ(engine.GetJob(0).State, JobState::Finished) << book;
+        return m_out / std::filesystem::path(book).replace_extension(".pdf");
+    }
+
     void TearDown() override
     {
         GlobalOptions = nullptr;

@@ -1,8 +1,6 @@
 // What the finished PDF holds, end to end with the real tools: reading-size text on every
 // page size, the cover, bookmarks, working links, metadata, page numbers, no private paths.
 
-#include "azwpdfeng.h"
-#include "coptions.h"
 #include "linkedbook.h"
 #include "pdffacts.h"
 #include "recipefixture.h"
@@ -18,28 +16,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kData = TEST_DATA_DIR;
-
 bool Contains(const std::string &text, const std::string &part)
 {
     return text.find(part) != std::string::npos;
 }
 
-class BookPdf : public Recipe
-{
-protected:
-    // Converts one book at the options' page size; the PDF's path.
-    fs::path Convert(const std::string &book)
-    {
-        AzwPdfEng engine;
-        engine.TargetFolder = Wide(m_out);
-        EXPECT_EQ(engine.AddJob(Wide(kData / book).c_str()), 0);
-        engine.StartConversion();
-        engine.WaitForWorker();
-        EXPECT_EQ(engine.GetJob(0).State, JobState::Finished) << book;
-        return m_out / fs::path(book).replace_extension(".pdf");
-    }
-};
+using BookPdf = Recipe;
 
 TEST_F(BookPdf, BodyTextPrintsAtReadingSizeOnEveryPageSize)
 {

@@ -3,6 +3,7 @@
 #include "pdffacts.h"
 #include "runner.h"
 #include "testsupport.h"
+#include "textmapping.h"
 
 #include <filesystem>
 #include <fstream>
@@ -14,28 +15,35 @@ namespace {
 
 const char *const kMarker = "style=\"position: absolute; display: block; width: 1px; height: 1px\"";
 
+// Renders a page with the real renderer and finishes it with these notes into book.pdf.
+m2htest::RunResult RenderAndFinish(const TempHome &temp, const std::string &page,
+                                   const std::string &notes)
+{
+    const fs::path html = temp.Path() / "page.html";
+    std::ofstream(html) << page;
+    const fs::path raw = temp.Path() / "raw.pdf";
+    const auto rendered = m2htest::run({"wkhtmltopdf", "--quiet", html.string(), raw.string()});
+    EXPECT_EQ(rendered.exitCode, 0) << rendered.err;
+    std::ofstream(temp.Path() / "page.notes") << "tarnwick-notes 1\n" << notes;
+    return m2htest::run({PDFFINISH_PATH, "--notes", (temp.Path() / "page.notes").string(),
+                         "--margin-bottom", "19", raw.string(),
+                         (temp.Path() / "book.pdf").string()});
+}
+
 TEST(PdfFinish, TurnsMarkersIntoPlacesAndDropsWhatPointsIntoTheDisk)
 {
     TempHome temp;
-    const fs::path html = temp.Path() / "page.html";
-    std::ofstream(html) << "<html><body><p><a href=\"#tarnwick-link-1\">to the heading</a> "
-                           "<a href=\"#tarnwick-link-7\">to nowhere</a> "
-                           "<a href=\"other.html\">to a file</a> "
-                           "<a href=\"https://example.org/\">to the web</a> "
-                           "<a href=\"https://example.org/#tarnwick-anchor-1\">posing</a></p>"
-                           "<h1 style=\"page-break-before: always\"><a href=\"#tarnwick-anchor-1\" "
-                        << kMarker << "></a>Heading</h1></body></html>";
-    const fs::path raw = temp.Path() / "raw.pdf";
-    const auto rendered = m2htest::run({"wkhtmltopdf", "--quiet", html.string(), raw.string()});
-    ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
-    std::ofstream(temp.Path() / "page.notes") << "tarnwick-notes 1\ntitle\tFinished\n"
-                                                 "cover\tmissing.jpg\noutline\t1\t1\tHeading\n"
-                                                 "outline\t1\t9\tLost\n";
-
+    const auto finished = RenderAndFinish(
+        temp,
+        std::string("<html><body><p><a href=\"#tarnwick-link-1\">to the heading</a> "
+                    "<a href=\"#tarnwick-link-7\">to nowhere</a> "
+                    "<a href=\"other.html\">to a file</a> "
+                    "<a href=\"https://example.org/\">to the web</a> "
+                    "<a href=\"https://example.org/#tarnwick-anchor-1\">posing</a></p>"
+                    "<h1 style=\"page-break-before: always\"><a href=\"#tarnwick-anchor-1\" ") +
+            kMarker + "></a>Heading</h1></body></html>",
+        "title\tFinished\ncover\tmissing.jpg\noutline\t1\t1\tHeading\noutline\t1\t9\tLost\n");
     const fs::path pdf = temp.Path() / "book.pdf";
-    const auto finished =
-        m2htest::run({PDFFINISH_PATH, "--notes", (temp.Path() / "page.notes").string(),
-                      "--margin-bottom", "19", raw.string(), pdf.string()});
     ASSERT_EQ(finished.exitCode, 0) << finished.err;
     // A cover that cannot be read costs the cover page, not the book.
     EXPECT_NE(finished.err.find("missing.jpg cannot be read"), std::string::npos) << finished.err;
@@ -52,6 +60,56 @@ TEST(PdfFinish, TurnsMarkersIntoPlacesAndDropsWhatPointsIntoTheDisk)
     EXPECT_EQ(facts.outline[0].title, "Heading");
     EXPECT_EQ(facts.outline[0].page, 2);
     EXPECT_EQ(facts.WordsOn(2).back().text, "2");
+}
+
+TEST(PdfFinish, MarkedGlyphsReadAsTheirWordsAndOddMappingsFold)
+{
+    TempHome temp;
+    // Words marked as mobi2html marks them; one mark has no text in the notes.
+    const auto finished = RenderAndFinish(
+        temp,
+        "<html><head><meta charset=\"utf-8\"><style>a { color: black; text-decoration: none }"
+        "</style></head><body><p><a href=\"tarnwick-text:0\">किताबें</a> "
+        "<a href=\"tarnwick-text:1\">लिपि</a> <a href=\"tarnwick-text:7\">में</a> 日本 "
+        "<a href=\"https://example.org/\">web</a></p>"
+        "<p>หนังสือ<a href=\"tarnwick-text:2\">ทุก</a>อักษร</p></body></html>",
+        "text\tकिताबें\ntext\tलिपि\ntext\tทุก\n");
+    const fs::path pdf = temp.Path() / "book.pdf";
+    ASSERT_EQ(finished.exitCode, 0) << finished.err;
+
+    const std::string text =
+        CommandOutput("pdftotext -enc UTF-8 " + ShellQuote(pdf.string()) + " - 2>/dev/null");
+    // The radical that the renderer maps to 日 is folded to the ideograph itself.
+    EXPECT_TRUE(text.starts_with("किताबें लिपि ")) << text;
+    EXPECT_NE(text.find(" 日本 web"), std::string::npos) << text;
+    EXPECT_NE(text.find("หนังสือทุกอักษร"), std::string::npos) << text;
+    // The unknown mark's word reads as the renderer wrote it; every mark is gone.
+    EXPECT_EQ(text.find("में"), std::string::npos) << text;
+    const PdfFacts facts = ReadPdfFacts(pdf);
+    ASSERT_EQ(facts.links.size(), 1u);
+    EXPECT_EQ(facts.links[0].uri, "https://example.org/");
+}
+
+TEST(PdfFinish, TextMappingsFoldRadicalsLigaturesAndPresentationFormsOnly)
+{
+    const struct
+    {
+        const char *cmap;
+        const char *folded;
+    } cases[] = {
+        // Targets fold; source codes that look like radicals do not.
+        {"1 beginbfrange\n<2F47> <2F49> [<2F47> <FEDB> <0041>]\nendbfrange",
+         "1 beginbfrange\n<2F47> <2F49> [<65e5> <0643> <0041>]\nendbfrange"},
+        {"2 beginbfchar\n<0001> <FB01>\n<0002> <FEFB>\nendbfchar",
+         "2 beginbfchar\n<0001> <00660069>\n<0002> <FEFB>\nendbfchar"},
+        // A counting range over radicals becomes a list.
+        {"1 beginbfrange <0010> <0012> <2F00> endbfrange",
+         "1 beginbfrange <0010> <0012> [<4e00><4e28><4e36>] endbfrange"},
+        {"/CMapName /Adobe-Identity-UCS def 1 beginbfchar <0003> <D835DC00> endbfchar",
+         "/CMapName /Adobe-Identity-UCS def 1 beginbfchar <0003> <D835DC00> endbfchar"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(foldedCMap(c.cmap), c.folded) << c.cmap;
 }
 
 TEST(PdfFinish, WhatIsNoPdfFailsWithItsReasonAndLeavesNothing)

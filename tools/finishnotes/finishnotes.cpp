@@ -57,6 +57,8 @@ std::string write(const Notes &notes)
         out += "outline\t" + std::to_string(entry.level) + '\t' + std::to_string(entry.target) +
                '\t' + oneLine(entry.title) + '\n';
     }
+    for (const std::string &text : notes.texts)
+        out += "text\t" + oneLine(text) + '\n';
     return out;
 }
 
@@ -79,6 +81,8 @@ Notes read(std::string_view text)
                 notes.language = f[1];
             else if (f[0] == "cover")
                 notes.cover = f[1];
+            else if (f[0] == "text")
+                notes.texts.emplace_back(f[1]);
         } else if (f.size() == 4 && f[0] == "outline") {
             const int level = number(f[1]);
             const int target = number(f[2]);

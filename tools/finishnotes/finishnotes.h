@@ -11,11 +11,16 @@
 // own links at "#tarnwick-link-<n>".
 //
 // The file is UTF-8, one "key<TAB>value" line each; an outline line is
-// "outline<TAB>level<TAB>target<TAB>title". Unknown keys are skipped.
+// "outline<TAB>level<TAB>target<TAB>title". Each "text<TAB>words" line holds the text of the
+// next text mark, numbered from 0: the HTML wraps words whose glyphs do not read back as
+// their letters in a link to "tarnwick-text:<n>". Unknown keys are skipped.
 namespace finishnotes {
 
 inline constexpr std::string_view kAnchorPrefix = "#tarnwick-anchor-";
 inline constexpr std::string_view kLinkPrefix = "#tarnwick-link-";
+// Not a place in the document: the renderer looks up every such place for every link before
+// it prints, which tens of thousands of marks would make take hours.
+inline constexpr std::string_view kTextPrefix = "tarnwick-text:";
 inline constexpr std::string_view kExtension = ".notes";
 
 // How our tools tell the engine why they failed: one line "tarnwick-reason: <code>" on their
@@ -36,6 +41,7 @@ struct Notes
     std::string language;
     std::string cover; // file name beside the notes file, or empty
     std::vector<OutlineEntry> outline;
+    std::vector<std::string> texts; // of the text marks, by number
 };
 
 std::string write(const Notes &notes);

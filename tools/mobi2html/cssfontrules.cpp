@@ -17,15 +17,6 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 size_t skipString(std::string_view text, size_t open)
 {
     const char quote = text[open];
@@ -94,11 +85,11 @@ bool mediaApplies(std::string_view queries)
 {
     const std::string lower = toLower(queries);
     for (const std::string_view query : splitOutside(lower, ',')) {
-        std::string_view q = trim(query);
+        std::string_view q = trimSpace(query);
         if (q.empty() || q.starts_with('('))
             return true;
         if (q.starts_with("only "))
-            q = trim(q.substr(5));
+            q = trimSpace(q.substr(5));
         const std::string_view type = q.substr(0, q.find_first_of(" \t\n("));
         if (type == "all" || type == "screen")
             return true;
@@ -166,7 +157,7 @@ void parseRules(std::string_view css, std::vector<FontSizeRule> &rules, size_t &
         const size_t stop = findOutside(css, pos, "{;}");
         if (stop == npos)
             return;
-        const std::string_view prelude = trim(css.substr(pos, stop - pos));
+        const std::string_view prelude = trimSpace(css.substr(pos, stop - pos));
         if (css[stop] != '{') {
             pos = stop + 1; // a statement such as @import, or a stray brace
             continue;
@@ -183,7 +174,7 @@ void parseRules(std::string_view css, std::vector<FontSizeRule> &rules, size_t &
         if (!declaration)
             continue;
         for (const std::string_view text : splitOutside(prelude, ',')) {
-            CssSelector selector(trim(text));
+            CssSelector selector(trimSpace(text));
             if (selector.valid())
                 rules.push_back(
                     {std::move(selector), declaration->first, declaration->second, order++});
@@ -298,13 +289,13 @@ std::optional<std::pair<std::string, bool>> fontSizeDeclaration(std::string_view
         const size_t colon = declaration.find(':');
         if (colon == npos)
             continue;
-        const std::string name = toLower(trim(declaration.substr(0, colon)));
-        std::string_view value = trim(declaration.substr(colon + 1));
+        const std::string name = toLower(trimSpace(declaration.substr(0, colon)));
+        std::string_view value = trimSpace(declaration.substr(colon + 1));
         bool important = false;
         if (const size_t bang = value.rfind('!');
-            bang != npos && toLower(trim(value.substr(bang + 1))) == "important") {
+            bang != npos && toLower(trimSpace(value.substr(bang + 1))) == "important") {
             important = true;
-            value = trim(value.substr(0, bang));
+            value = trimSpace(value.substr(0, bang));
         }
         std::optional<std::string> size;
         if (name == "font-size")
@@ -320,7 +311,7 @@ std::optional<std::pair<std::string, bool>> fontSizeDeclaration(std::string_view
 
 std::optional<double> resolveFontSize(std::string_view value, double parent, double root)
 {
-    const std::string v = toLower(trim(value));
+    const std::string v = toLower(trimSpace(value));
     struct Keyword
     {
         std::string_view name;
@@ -384,7 +375,7 @@ std::optional<double> resolveFontSize(std::string_view value, double parent, dou
 std::optional<double> legacyFontSize(std::string_view attribute)
 {
     static constexpr std::array<double, 7> kSizes = {10, 13, 16, 18, 24, 32, 48};
-    std::string_view text = trim(attribute);
+    std::string_view text = trimSpace(attribute);
     int sign = 0;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         sign = text.front() == '+' ? 1 : -1;

@@ -76,6 +76,14 @@ std::string quoteName(std::string_view value)
     return out;
 }
 
+bool isVerticalWritingMode(std::string_view property, std::string_view value)
+{
+    return (property == "writing-mode" || property == "-webkit-writing-mode" ||
+            property == "-epub-writing-mode") &&
+           (value.starts_with("vertical-") || value.starts_with("sideways-") ||
+            value.starts_with("tb"));
+}
+
 class CssSanitizer
 {
 public:
@@ -223,9 +231,12 @@ private:
             return;
         }
         // Text that may not wrap can be wider than the page, which makes the renderer shrink
-        // every page to fit it.
+        // every page to fit it. The renderer lays vertical text out sideways across pages and
+        // loses most of it; set horizontally, every line prints.
         if (m_property == "white-space" && (name == "nowrap" || name == "pre"))
             m_out += name == "pre" ? "pre-wrap" : "normal";
+        else if (isVerticalWritingMode(m_property, name))
+            m_out += "horizontal-tb";
         else
             m_out += m_lastName;
         size_t next = m_pos;

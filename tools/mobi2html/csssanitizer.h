@@ -9,7 +9,8 @@ namespace m2h {
 // strings given to functions or @import that point elsewhere are replaced. Comments are dropped
 // and '<' and '&' are written as CSS escapes, so the result is also safe inside <style> of
 // HTML or SVG. Text set not to wrap (white-space nowrap or pre) is let wrap, since a line
-// wider than the page would make the renderer shrink every page.
+// wider than the page would make the renderer shrink every page; vertical writing modes
+// become horizontal.
 std::string sanitizeCss(std::string_view css);
 
 } // namespace m2h

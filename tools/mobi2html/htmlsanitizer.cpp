@@ -83,24 +83,14 @@ struct NamedEntity
     char32_t cp;
 };
 
-// The few names that books use, plus those that could spell out an address's punctuation.
-constexpr std::array<NamedEntity, 17> kEntities = {{{"amp", '&'},
-                                                    {"lt", '<'},
-                                                    {"gt", '>'},
-                                                    {"quot", '"'},
-                                                    {"apos", '\''},
-                                                    {"nbsp", 0xA0},
-                                                    {"colon", ':'},
-                                                    {"sol", '/'},
-                                                    {"bsol", '\\'},
-                                                    {"period", '.'},
-                                                    {"percnt", '%'},
-                                                    {"num", '#'},
-                                                    {"quest", '?'},
-                                                    {"lpar", '('},
-                                                    {"rpar", ')'},
-                                                    {"Tab", '\t'},
-                                                    {"NewLine", '\n'}}};
+// The few names that books use, plus those that could spell out an address's punctuation
+// and those that steer the joining and direction of letters.
+constexpr std::array<NamedEntity, 21> kEntities = {
+    {{"amp", '&'},    {"lt", '<'},       {"gt", '>'},      {"quot", '"'},   {"apos", '\''},
+     {"nbsp", 0xA0},  {"colon", ':'},    {"sol", '/'},     {"bsol", '\\'},  {"period", '.'},
+     {"percnt", '%'}, {"num", '#'},      {"quest", '?'},   {"lpar", '('},   {"rpar", ')'},
+     {"Tab", '\t'},   {"NewLine", '\n'}, {"zwnj", 0x200C}, {"zwj", 0x200D}, {"lrm", 0x200E},
+     {"rlm", 0x200F}}};
 
 class HtmlSanitizer
 {

@@ -3,9 +3,12 @@
 #include "booklinks.h"
 #include "booktoc.h"
 #include "csssanitizer.h"
+#include "fontfallback.h"
 #include "fontsurvey.h"
 #include "htmlsanitizer.h"
 #include "htmltokens.h"
+#include "languagetag.h"
+#include "scripttext.h"
 #include "textcodec.h"
 
 #include <algorithm>
@@ -30,8 +33,16 @@ constexpr double kLargestZoom = 4;
 // Printed-book proportions; the book's own styles come after and win where they say more.
 // Nothing may be wider than the page, or the renderer shrinks every page to fit it: long
 // words and addresses break, code wraps, boxes and pictures keep within the text width.
+// The marks around words whose text the finishing step restores look like nothing at all
+// (matched by class: matching tens of thousands of addresses costs the renderer minutes).
 constexpr std::string_view kBaseStyle =
-    R"(body { font-family: serif; line-height: 1.4; margin: 0; word-wrap: break-word; }
+    R"(body { line-height: 1.4; margin: 0; word-wrap: break-word; }
+a.tarnwick-text { color: inherit !important; background: none !important;
+  text-decoration: none !important; font: inherit !important; letter-spacing: inherit !important;
+  word-spacing: inherit !important; text-transform: inherit !important;
+  vertical-align: baseline !important; display: inline !important; position: static !important;
+  float: none !important; border: 0 !important; margin: 0 !important; padding: 0 !important; }
+a.tarnwick-text:before, a.tarnwick-text:after { content: none !important; }
 body * { max-width: 100% !important; min-width: 0 !important; -webkit-box-sizing: border-box; box-sizing: border-box; }
 img { height: auto !important; }
 pre, xmp, listing { white-space: pre-wrap; }
@@ -69,6 +80,7 @@ bool isTagAt(std::string_view lower, size_t pos, std::string_view name)
 struct SplitPart
 {
     std::vector<std::string> styles;
+    std::string htmlAttributes; // as written in <html ...>
     std::string bodyAttributes; // as written in <body ...>
     std::string body;
 };
@@ -80,6 +92,15 @@ SplitPart splitPart(std::string_view text)
     size_t bodyStart = 0;
     size_t bodyEnd = text.size();
 
+    for (size_t at = lower.find("<html"); at != std::string::npos;
+         at = lower.find("<html", at + 1)) {
+        const size_t open = isTagAt(lower, at, "html") ? tagEnd(text, at) : std::string_view::npos;
+        if (open == std::string_view::npos)
+            continue;
+        const size_t attrsEnd = open > at && text[open - 1] == '/' ? open - 1 : open;
+        split.htmlAttributes = text.substr(at + 5, attrsEnd - at - 5);
+        break;
+    }
     size_t headEnd = lower.find("</head");
     if (headEnd != std::string::npos) {
         for (size_t at = lower.find("<style"); at != std::string::npos && at < headEnd;
@@ -169,6 +190,31 @@ bool isCoverOnly(std::string_view body, const std::string &cover)
     return shown;
 }
 
+// The language and direction a part's <html> gives, as attributes for the element that
+// takes its place; the part's <body> may say otherwise, and its own attributes come first.
+std::string partLanguage(const std::string &htmlAttributes)
+{
+    if (htmlAttributes.empty())
+        return {};
+    const std::string sanitized = sanitizeHtml("<div" + htmlAttributes + ">");
+    HtmlTokens tokens(sanitized);
+    HtmlToken tag;
+    if (!tokens.next(tag) || tag.kind != HtmlToken::StartTag)
+        return {};
+    std::string out;
+    const std::string *lang = tag.attribute("lang");
+    if (!lang)
+        lang = tag.attribute("xml:lang");
+    if (lang && !languageTag(*lang).empty())
+        out += " lang=\"" + languageTag(*lang) + '"';
+    if (const std::string *dir = tag.attribute("dir")) {
+        const std::string direction = toLower(*dir);
+        if (direction == "rtl" || direction == "ltr" || direction == "auto")
+            out += " dir=\"" + direction + '"';
+    }
+    return out;
+}
+
 std::string zoomStyle(double dominantSize)
 {
     const double zoom = std::clamp(kBodyTextPoints / kRendererPointsPerPixel / dominantSize,
@@ -187,19 +233,23 @@ BookDocument buildDocument(const Book &book)
     for (const auto &text : book.parts)
         parts.push_back(splitPart(text));
 
+    const std::string language = languageTag(book.language);
+    const FontFallback fonts(language);
     std::vector<std::string> sheets;
     for (const auto &style : book.styles)
-        sheets.push_back(sanitizeCss(style));
+        sheets.push_back(fonts.extendCss(sanitizeCss(style), false));
     for (const auto &part : parts) {
         for (const auto &style : part.styles)
-            sheets.push_back(sanitizeCss(style));
+            sheets.push_back(fonts.extendCss(sanitizeCss(style), false));
     }
 
     std::string body;
     for (size_t i = 0; i < parts.size(); ++i) {
         // The part's <body> becomes a <div> so that its class and style still apply.
-        std::string content = sanitizeHtml(
-            "<div" + parts[i].bodyAttributes + ">" + parts[i].body + "</div>", rewritePartLink);
+        std::string content =
+            sanitizeHtml("<div" + parts[i].bodyAttributes + partLanguage(parts[i].htmlAttributes) +
+                             ">" + parts[i].body + "</div>",
+                         rewritePartLink);
         if (i == 0 && isCoverOnly(content, book.cover))
             content.clear();
         body += "<a id=\"" + partId(i) + "\"></a>" + content + "\n";
@@ -211,22 +261,34 @@ BookDocument buildDocument(const Book &book)
     LinkedBody linked = linkBody(body, toc, rewritePartLink(guideTocHref(book.opf, book.parts)));
 
     BookDocument document;
+    const double dominantSize = dominantTextSize(linked.html, sheets);
+    const std::string prepared = prepareScripts(linked.html, fonts, language, document.notes.texts);
     std::string &html = document.html;
-    html = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-           "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n";
+    html = "<!DOCTYPE html>\n<html";
+    // The book's language, and its direction for the parts whose markup says nothing.
+    if (!language.empty())
+        html += " lang=\"" + escapeHtml(language) + '"';
+    if (isRightToLeft(language))
+        html += " dir=\"rtl\"";
+    html += ">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n";
     html += "<title>" + escapeHtml(book.title) + "</title>\n";
     if (!book.author.empty())
         html += "<meta name=\"author\" content=\"" + escapeHtml(book.author) + "\">\n";
     html += "<style>\n";
-    html += zoomStyle(dominantTextSize(linked.html, sheets));
+    html += zoomStyle(dominantSize);
+    html += "body { font-family: " + fonts.bodyFamilies() + "; }\n";
     html += kBaseStyle;
     html += "</style>\n";
     for (const auto &sheet : sheets)
         html += "<style>\n" + sheet + "\n</style>\n";
-    html += "</head>\n<body>\n" + linked.html + "</body>\n</html>\n";
+    html += "</head>\n<body>\n" + prepared + "</body>\n</html>\n";
 
-    document.notes = {book.title, book.author, book.language, book.cover,
-                      std::move(linked.outline)};
+    document.notes.title = book.title;
+    document.notes.author = book.author;
+    document.notes.language = book.language;
+    document.notes.cover = book.cover;
+    document.notes.outline = std::move(linked.outline);
     return document;
 }
 

@@ -13,6 +13,9 @@ std::string toUtf8(std::string_view text);
 std::string escapeHtml(std::string_view text);
 
 std::string toLower(std::string_view text);
+// Without the white space of HTML and CSS (space, tab, line feed, return, form feed) at
+// either end.
+std::string_view trimSpace(std::string_view text);
 // The value of a hexadecimal digit, or -1.
 int hexValue(char c);
 bool startsWithNoCase(std::string_view text, std::string_view prefix);

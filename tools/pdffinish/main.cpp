@@ -1,5 +1,6 @@
 // pdffinish: turns the PDF that the renderer made of a book's HTML into the book's PDF, with
-// working links, an outline, the book's metadata, a cover page and page numbers.
+// working links, an outline, the book's metadata, a cover page, page numbers and text that
+// reads back in every script.
 //   pdffinish [--notes FILE] [--margin-bottom MM] INPUT.pdf OUTPUT.pdf
 // The output appears only once complete.
 

@@ -1,7 +1,10 @@
 #include "pdffinisher.h"
 
 #include "coverpicture.h"
+#include "fontsubsets.h"
 #include "pdfoutline.h"
+#include "pdftextlayer.h"
+#include "textmapping.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -64,6 +67,7 @@ public:
         if (m_pages.empty())
             throw std::runtime_error("the PDF has no pages");
 
+        restoreText();
         collectPlaces();
         fixLinks();
         const bool cover = addCover(document);
@@ -71,6 +75,8 @@ public:
             numberPages(cover ? 1 : 0);
         PdfOutline(m_pdf).write(m_options.notes.outline, m_places);
         setInformation();
+        nameFontSubsets(m_pdf);
+        foldTextMappings(m_pdf);
 
         QPDFWriter writer(m_pdf, output.c_str());
         writer.write();
@@ -99,6 +105,41 @@ private:
                     std::min(pageTop, rect.getArrayAsRectangle().ury + kPlaceHeadroom);
                 m_places.emplace(target, PdfPlace{page.getObjectHandle(), top});
             }
+        }
+    }
+
+    // The glyphs in each text mark's box get the mark's text, and the marks go. A book may
+    // have one for each word; each is let go once read, or a long book's would hold gigabytes.
+    void restoreText()
+    {
+        const PdfTextLayer layer(m_options.notes.texts);
+        for (QPDFPageObjectHelper &page : m_pages) {
+            QPDFObjectHandle pageObject = page.getObjectHandle();
+            QPDFObjectHandle annotations = pageObject.getKey("/Annots");
+            if (!annotations.isArray())
+                continue;
+            std::vector<PdfTextLayer::Mark> marks;
+            std::vector<QPDFObjectHandle> kept;
+            for (QPDFObjectHandle annotation : annotations.aitems()) {
+                const auto uri = linkUri(annotation);
+                if (!uri || !uri->starts_with(finishnotes::kTextPrefix)) {
+                    kept.push_back(annotation);
+                    continue;
+                }
+                const int text = finishnotes::targetOf(*uri, finishnotes::kTextPrefix);
+                QPDFObjectHandle rect = annotation.getKey("/Rect");
+                if (text >= 0 && rect.isRectangle())
+                    marks.push_back({text, rect.getArrayAsRectangle()});
+                if (annotation.isIndirect())
+                    m_pdf.replaceObject(annotation.getObjGen(), QPDFObjectHandle::newNull());
+            }
+            if (marks.empty())
+                continue;
+            if (kept.empty())
+                pageObject.removeKey("/Annots");
+            else
+                pageObject.replaceKey("/Annots", QPDFObjectHandle::newArray(kept));
+            layer.apply(page, marks);
         }
     }
 

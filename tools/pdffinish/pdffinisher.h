@@ -14,6 +14,7 @@ struct FinishOptions
 
 // Turns the renderer's PDF into the book's: the markers that the HTML placed at link targets
 // become places, the book's links go to them, every other link into the file system goes,
-// and the outline, document information, cover page and page numbers are added.
+// and the outline, document information, cover page and page numbers are added. The glyphs
+// of marked words read as the words, and the fonts' text mappings and names say what they are.
 // Throws std::exception (libqpdf's among them) when the PDF cannot be read or written.
 void finishPdf(const std::string &input, const std::string &output, const FinishOptions &options);

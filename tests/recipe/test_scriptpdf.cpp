@@ -1,0 +1,197 @@
+// Books in every script, end to end with the real tools: each paragraph's words come back out
+// of the PDF, a font covering each script is embedded as a subset, right-to-left text stays
+// on the page.
+
+#include "pdffacts.h"
+#include "recipefixture.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ScriptPdf = Recipe;
+
+// The PDF's text as a reader would search it: compatibility forms folded (an Arabic ligature
+// of several letters comes back as one presentation form), direction marks dropped, every run
+// of white space one blank.
+std::string SearchableText(const fs::path &pdf)
+{
+    const std::string text =
+        CommandOutput("pdftotext -enc UTF-8 " + ShellQuote(pdf.string()) + " - 2>/dev/null");
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2 *nfkc = icu::Normalizer2::getNFKCInstance(status);
+    icu::UnicodeString folded = nfkc->normalize(icu::UnicodeString::fromUTF8(text), status);
+    EXPECT_TRUE(U_SUCCESS(status));
+    icu::UnicodeString plain;
+    bool blank = false;
+    for (int32_t i = 0; i < folded.length(); ++i) {
+        const char16_t c = folded.charAt(i);
+        if (c >= 0x202A && c <= 0x202E)
+            continue;
+        const bool space = c == ' ' || c == '\n' || c == '\t' || c == '\f';
+        if (space && !blank)
+            plain.append(char16_t(' '));
+        else if (!space)
+            plain.append(c);
+        blank = space;
+    }
+    std::string out;
+    return plain.toUTF8String(out);
+}
+
+// pdffonts: each font's name, embedded and subset.
+struct FontLine
+{
+    std::string name;
+    bool embedded = false;
+    bool subset = false;
+};
+
+std::vector<FontLine> Fonts(const fs::path &pdf)
+{
+    std::istringstream listing(CommandOutput("pdffonts " + ShellQuote(pdf.string())));
+    std::vector<FontLine> fonts;
+    const std::regex columns(R"(^(\S+)\s.*\s(yes|no)\s+(yes|no)\s+(yes|no)\s+\d+\s+\d+\s*$)");
+    std::smatch match;
+    for (std::string line; std::getline(listing, line);) {
+        if (std::regex_match(line, match, columns))
+            fonts.push_back({match[1], match[2] == "yes", match[3] == "yes"});
+    }
+    return fonts;
+}
+
+// Words of a paragraph, without the punctuation that the renderer may set apart.
+std::vector<std::string> WordsOf(const std::string &paragraph)
+{
+    std::vector<std::string> words;
+    std::istringstream in(paragraph);
+    for (std::string word; in >> word;) {
+        for (bool trimmed = true; trimmed && !word.empty();) {
+            trimmed = false;
+            for (const std::string mark : {".", ",", ":", "(", ")", "،", "।"}) {
+                if (word.starts_with(mark)) {
+                    word.erase(0, mark.size());
+                    trimmed = true;
+                }
+                if (word.ends_with(mark)) {
+                    word.erase(word.size() - mark.size());
+                    trimmed = true;
+                }
+            }
+        }
+        if (!word.empty())
+            words.push_back(word);
+    }
+    return words;
+}
+
+} // namespace
+
+TEST_F(ScriptPdf, EveryScriptPrintsWithItsWordsAndAFontThatCoversIt)
+{
+    const fs::path pdf = Convert("scripts.azw");
+    const std::string text = SearchableText(pdf);
+    // Left-to-right paragraphs come back whole; right-to-left ones word by word, since the
+    // order of a line's words depends on the reader.
+    for (const char *paragraph : {
+             "我们的书用每一种文字印刷。",
+             "私たちの本はすべての文字で印刷されます。",
+             "우리 책은 모든 문자로 인쇄됩니다.",
+             "हमारी किताबें हर लिपि में छपती हैं।",
+             "पुस्तकालय में हज़ारों किताबें थीं, और हर किताब में एक नई दुनिया छिपी थी। राजा हर "
+             "शाम वहाँ जाकर पढ़ता था, जब तक उसकी आँखें थक नहीं जाती थीं।",
+             "หนังสือของเราพิมพ์ได้ทุกอักษร",
+             "Τα βιβλία μας τυπώνονται σε κάθε γραφή.",
+             "Наши книги печатаются любым шрифтом.",
+         }) {
+        EXPECT_NE(text.find(paragraph), std::string::npos) << paragraph << "\nin\n" << text;
+    }
+    for (const char *paragraph :
+         {"كتبنا تطبع بكل الخطوط، ولا يضيع منها شيء.", "הספרים שלנו מודפסים בכל כתב."}) {
+        for (const std::string &word : WordsOf(paragraph))
+            EXPECT_NE(text.find(word), std::string::npos) << word << "\nin\n" << text;
+    }
+
+    // The PDF names a font for each script, every one of them embedded and cut to the glyphs
+    // used (the page numbers' Times-Roman is one every reader has).
+    const std::vector<FontLine> fonts = Fonts(pdf);
+    std::string names;
+    for (const FontLine &font : fonts) {
+        names += font.name + ' ';
+        if (font.name != "Times-Roman") {
+            EXPECT_TRUE(font.embedded) << font.name;
+            EXPECT_TRUE(font.subset) << font.name;
+        }
+    }
+    for (const char *script : {"CJKsc", "Arabic|DejaVuSans", "Hebrew", "Devanagari", "Thai",
+                               "\\+DejaVuSerif ", "\\+DejaVuSans "})
+        EXPECT_TRUE(std::regex_search(names, std::regex(script))) << script << " in " << names;
+
+    // The marks that carried the words' text are gone with every file: address.
+    const std::string bytes =
+        CommandOutput("qpdf --qdf --object-streams=disable " + ShellQuote(pdf.string()) + " -");
+    EXPECT_EQ(bytes.find("tarnwick-text"), std::string::npos);
+    EXPECT_EQ(bytes.find("file:"), std::string::npos);
+}
+
+TEST_F(ScriptPdf, AJapaneseBookPrintsJapaneseFormsSmallAndHorizontally)
+{
+    const fs::path pdf = Convert("japanese.azw");
+    const std::string text = SearchableText(pdf);
+    for (const char *paragraph :
+         {"直角と骨の字は、日本の字形で印刷されます。", "縦書きの段落は横書きで印刷されます。"})
+        EXPECT_NE(text.find(paragraph), std::string::npos) << paragraph << "\nin\n" << text;
+    // Copied as it is, the text holds the ideographs, not the radicals drawn the same way.
+    EXPECT_NE(CommandOutput("pdftotext -enc UTF-8 " + ShellQuote(pdf.string()) + " -")
+                  .find("日本語の見本\n"),
+              std::string::npos);
+    std::string names;
+    for (const FontLine &font : Fonts(pdf))
+        names += font.name + ' ';
+    EXPECT_TRUE(std::regex_search(names, std::regex(R"(\+NotoSerifCJKjp-Regular )"))) << names;
+    EXPECT_FALSE(std::regex_search(names, std::regex("CJK(sc|tc|kr|hk)"))) << names;
+    // The fonts hold some twenty glyphs, not the tens of thousands of the whole face.
+    EXPECT_LT(fs::file_size(pdf), 60'000u);
+}
+
+TEST_F(ScriptPdf, AnArabicBookRunsRightToLeftAndWrapsWithinThePage)
+{
+    const fs::path pdf = Convert("arabic.azw");
+    const std::string text = SearchableText(pdf);
+    const std::string story =
+        "في قديم الزمان، كان هناك ملك يحب الكتب كثيرا. وكان في قصره مكتبة كبيرة فيها آلاف الكتب "
+        "من كل البلاد، وكان يقرأ كل يوم حتى يغلبه النوم. قال الملك لوزيره: لا شيء أجمل من كتاب "
+        "جيد، فهو صديق لا يخون. ثم ضحك الوزير وقال: صدقت يا مولاي، ولكن الناس يفضلون الحكايات "
+        "والشعر منذ عام 1999 (تقريبا).";
+    for (const std::string &word : WordsOf(story))
+        EXPECT_NE(text.find(word), std::string::npos) << word << "\nin\n" << text;
+
+    // Every word on the page between the margins, and each line set flush right.
+    const PdfFacts facts = ReadPdfFacts(pdf);
+    const double width = 210 * 72 / 25.4;
+    const double margin = 15 * 72 / 25.4;
+    std::vector<std::pair<double, double>> lines; // top and right end of each line
+    double rightmost = 0;
+    for (const PdfWord &word : facts.WordsOn(1)) {
+        if (word.bottom > facts.pageHeights[0] - margin)
+            continue; // the page number
+        EXPECT_GE(word.left, margin - 1) << word.text;
+        EXPECT_LE(word.right, width - margin + 1) << word.text;
+        rightmost = std::max(rightmost, word.right);
+        if (lines.empty() || word.top > lines.back().first + 6)
+            lines.emplace_back(word.top, word.right);
+        else
+            lines.back().second = std::max(lines.back().second, word.right);
+    }
+    EXPECT_GE(lines.size(), 6u) << "the story wraps onto lines of its own";
+    EXPECT_GT(rightmost, width - margin - 10);
+    for (const auto &[top, end] : lines)
+        EXPECT_NEAR(end, rightmost, 1) << "line at " << top;
+}
