@@ -2,6 +2,8 @@
 
 #include "cquilloradlg.h"
 #include "platform.h"
+#include "quitsignals.h"
+#include "runclaim.h"
 #include "runninginstance.h"
 
 #include <QFileInfo>
@@ -61,8 +63,13 @@ int CQuilloraApp::InitInstance()
                    "a window of its own.\n",
                    stderr);
 
+    // What runs of earlier, ended programs left behind goes first.
+    RemoveDeadRuns();
     CQuilloraDlg dialog;
     connect(&dialog, &QDialog::finished, this, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Asked to end from outside: as a close, asking nothing, ending the tool.
+    QuitSignals quitSignals;
+    connect(&quitSignals, &QuitSignals::quitRequested, &dialog, &CQuilloraDlg::QuitNow);
     // A later start's books come to this window, which comes to the front.
     connect(&instance, &RunningInstance::PathsArrived, &dialog, [&dialog](const QStringList &more) {
         if (dialog.isMinimized())

@@ -4,6 +4,7 @@
 #include "benchstats.h"
 #include "platform.h"
 #include "quilloraeng.h"
+#include "runclaim.h"
 #include "textconv.h"
 
 #include <cstdio>
@@ -74,7 +75,8 @@ Figures Measure(const char *label, const std::string &arguments, int runs)
     f.runner = MedianMs(runs, [&] { engine.RunTool(wide); });
     f.shell = MedianMs(runs, [&] { RunDirectly({"/bin/sh", "-c", command}); });
     f.script = MedianMs(runs, [&] {
-        const std::wstring script = engine.WriteBatchFile(wide);
+        const RunClaim claim(L"quillora");
+        const std::wstring script = engine.WriteBatchFile(wide, claim);
         RunDirectly({"/bin/sh", ToUtf8(script)});
     });
     std::printf("%-24s runner %7.2f ms | sh -c %7.2f ms (ratio %.2f) | same script %7.2f ms "

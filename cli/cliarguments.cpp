@@ -18,7 +18,10 @@ const char *const kCliUsage =
     "\n"
     "Page sizes run from 50 to 1000 mm. A book whose PDF exists is skipped, not failed.\n"
     "Exit status: 0 when no book failed, 1 when one failed or the run was stopped, 2 for a\n"
-    "bad command line. Ctrl-C stops the run after the step in progress.\n";
+    "bad command line, 128 + the signal's number when a signal stopped the run.\n"
+    "Ctrl-C, SIGTERM or SIGHUP (the terminal closing) stops the run: the tool at work\n"
+    "is ended, the book in progress is left unconverted and its temporary files are\n"
+    "removed; the PDFs written so far stay. A second one ends the program at once.\n";
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "cliconsole.h"
 #include "coptions.h"
 #include "platform.h"
+#include "runclaim.h"
 #include "textconv.h"
 
 #include <algorithm>
@@ -29,13 +30,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::atomic<bool> g_interrupted{false};
+// Ctrl-C, and on POSIX also the end of the session (SIGHUP) or a request to
+// end (SIGTERM): each stops the run as a Ctrl-C does.
+#ifdef SIGHUP
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+#else
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGBREAK};
+#endif
 
-extern "C" void OnInterrupt(int)
+std::atomic<int> g_signal{0};         // the first stop signal, 0 before it
+std::atomic<bool> g_stopAsked{false}; // the run has still to be told
+
+extern "C" void OnStopSignal(int signal)
 {
-    g_interrupted = true;
-    // A second Ctrl-C ends the program at once.
-    std::signal(SIGINT, SIG_DFL);
+    int none = 0;
+    g_signal.compare_exchange_strong(none, signal);
+    g_stopAsked = true;
+    // A second one ends the program at once; the next start clears away what
+    // the run leaves.
+    for (int each : kStopSignals)
+        std::signal(each, SIG_DFL);
+}
+
+void CatchStopSignals()
+{
+    for (int each : kStopSignals)
+        std::signal(each, &OnStopSignal);
 }
 
 std::wstring WideArgument(const std::string &text)
@@ -90,19 +110,20 @@ public:
         engine.CallbackData = this;
     }
 
-    // Runs the queued jobs to their end; Ctrl-C asks the engine to stop.
+    // Runs the queued jobs to their end; a stop signal asks the engine to
+    // stop, which ends the running tool.
     void Run()
     {
         m_engine.StartConversion();
         std::unique_lock guard(m_mutex);
         while (!m_ended) {
-            m_changed.wait_for(guard, std::chrono::milliseconds(100));
-            if (g_interrupted.exchange(false)) {
+            if (g_stopAsked.exchange(false)) {
                 guard.unlock();
-                m_console.Note("stopping after the step in progress...");
+                m_console.Note("stopping: ending the step in progress...");
                 m_engine.RequestStop();
                 guard.lock();
             }
+            m_changed.wait_for(guard, std::chrono::milliseconds(100));
         }
         guard.unlock();
         m_engine.WaitForWorker();
@@ -146,9 +167,8 @@ private:
                 m_console.Progress(m_engine.ProgressValue);
             else if (state == JobState::Finished || state == JobState::Failed ||
                      state == JobState::Stopped) {
-                // The next book starts where this one ended, whatever its outcome.
-                m_engine.ProgressBase = m_engine.ProgressBase + m_engine.JobShare;
-                m_console.Progress(m_engine.ProgressBase);
+                // Whatever its outcome, the book's share of the run is done.
+                m_console.Progress(m_engine.ProgressValue);
                 m_console.JobEnded(index, state, target(), ReasonOf(index));
                 if (state == JobState::Finished)
                     m_made.emplace_back(index, m_engine.GetJob(index).TargetPath);
@@ -219,6 +239,10 @@ int main(int argc, char **argv)
     if (!args.verbose)
         platform::SetDebugSink(&Discard);
 
+    // What runs of earlier, ended programs left behind goes first.
+    RemoveDeadRuns();
+    CatchStopSignals();
+
     COptions options;
     options.PageWidth = args.pageWidth;
     options.PageHeight = args.pageHeight;
@@ -259,7 +283,6 @@ int main(int argc, char **argv)
         args.outputFolder.empty() ? L"" : WideArgument(fs::absolute(args.outputFolder).string());
 
     CliConsole console(isatty(fileno(stdout)) != 0, queued);
-    std::signal(SIGINT, &OnInterrupt);
     if (!queued.empty())
         CliRun(engine, console, args.overwrite).Run();
     GlobalOptions = nullptr;
@@ -270,6 +293,9 @@ int main(int argc, char **argv)
     if (console.Stopped() > 0)
         std::printf(", %d stopped", console.Stopped());
     std::printf("\n");
+    // Stopped by a signal: the shell's status for it, even if no book was left.
+    if (const int signal = g_signal.load())
+        return 128 + signal;
     const bool nothing = queued.empty() && refused == 0;
     return failed == 0 && console.Stopped() == 0 && !nothing ? 0 : 1;
 }

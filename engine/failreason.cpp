@@ -48,6 +48,8 @@ const char *FailReasonText(FailReason reason)
         return "the target cannot be written";
     case FailReason::Kfx:
         return "KFX books are not supported";
+    case FailReason::TargetDiskFull:
+        return "there is no room for the target on its disk";
     case FailReason::ConversionFailed:
         break;
     }

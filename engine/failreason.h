@@ -18,6 +18,7 @@ enum class FailReason : int32_t {
     TargetNotWritable = 8,
     ConversionFailed = 9, // a tool failed without saying why
     Kfx = 10,             // the newer Kindle format, which libmobi does not read
+    TargetDiskFull = 11,  // the target's disk is full, or the file larger than it allows
 };
 
 // One plain line for a person, such as "encrypted (DRM) books are not supported"; empty for

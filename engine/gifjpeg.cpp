@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 // The one home of stb's code in the program. Only the GIF reader is built, and
 // nothing of stb touches files: the engine reads and writes them itself, since
@@ -57,33 +56,48 @@ unsigned char OverWhite(unsigned char colour, unsigned char alpha)
 
 } // namespace
 
-bool SaveGifAsJpeg(const std::wstring &gifPath, const std::wstring &jpegPath)
+std::optional<std::string> GifToJpeg(std::string_view gif)
 {
-    const std::optional<std::string> gif = platform::ReadWholeFile(gifPath);
-    if (!gif || gif->empty() || gif->size() > size_t(INT_MAX))
-        return false;
+    if (gif.empty() || gif.size() > size_t(INT_MAX))
+        return std::nullopt;
+    const auto *bytes = reinterpret_cast<const stbi_uc *>(gif.data());
+    const int size = static_cast<int>(gif.size());
 
+    // The size is read from the header first: a claim over the budget is
+    // never decoded, so it never allocates.
     int width = 0;
     int height = 0;
     int channels = 0;
-    const std::unique_ptr<stbi_uc, StbFree> rgba(
-        stbi_load_from_memory(reinterpret_cast<const stbi_uc *>(gif->data()),
-                              static_cast<int>(gif->size()), &width, &height, &channels, 4));
-    if (!rgba || width <= 0 || height <= 0)
-        return false;
+    if (!stbi_info_from_memory(bytes, size, &width, &height, &channels) || width <= 0 ||
+        height <= 0 || size_t(width) * size_t(height) > kMaxGifPixels)
+        return std::nullopt;
 
+    const std::unique_ptr<stbi_uc, StbFree> rgba(
+        stbi_load_from_memory(bytes, size, &width, &height, &channels, 4));
+    if (!rgba || width <= 0 || height <= 0 || size_t(width) * size_t(height) > kMaxGifPixels)
+        return std::nullopt;
+
+    // RGB over white, written over the RGBA in place: no second picture.
     const size_t pixelCount = size_t(width) * size_t(height);
-    std::vector<unsigned char> rgb(pixelCount * 3);
+    stbi_uc *pixels = rgba.get();
     for (size_t i = 0; i < pixelCount; ++i) {
-        const stbi_uc *in = rgba.get() + i * 4;
+        const stbi_uc alpha = pixels[i * 4 + 3];
         for (size_t c = 0; c < 3; ++c)
-            rgb[i * 3 + c] = OverWhite(in[c], in[3]);
+            pixels[i * 3 + c] = OverWhite(pixels[i * 4 + c], alpha);
     }
 
     std::string jpeg;
-    if (!stbi_write_jpg_to_func(AppendToString, &jpeg, width, height, 3, rgb.data(),
-                                kJpegQuality) ||
+    if (!stbi_write_jpg_to_func(AppendToString, &jpeg, width, height, 3, pixels, kJpegQuality) ||
         jpeg.empty())
+        return std::nullopt;
+    return jpeg;
+}
+
+bool SaveGifAsJpeg(const std::wstring &gifPath, const std::wstring &jpegPath)
+{
+    const std::optional<std::string> gif = platform::ReadWholeFile(gifPath);
+    if (!gif)
         return false;
-    return platform::WriteWholeFile(jpegPath, jpeg);
+    const std::optional<std::string> jpeg = GifToJpeg(*gif);
+    return jpeg && platform::WriteWholeFile(jpegPath, *jpeg);
 }

@@ -1,8 +1,19 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
+
+// Pictures larger than this are left as they are: decoding one takes about
+// nine bytes a pixel, and a header may claim any size at all.
+inline constexpr size_t kMaxGifPixels = 50'000'000;
 
 // Loads a GIF (its first frame) and saves it as a JPEG at the encoder's
 // default quality. Transparent pixels become white: the picture sits on a page.
-// False when the picture cannot be read or the JPEG cannot be written.
+// False when the picture cannot be read, is larger than kMaxGifPixels, or the
+// JPEG cannot be written.
 bool SaveGifAsJpeg(const std::wstring &gifPath, const std::wstring &jpegPath);
+
+// The same in memory: the JPEG's bytes, or nothing.
+std::optional<std::string> GifToJpeg(std::string_view gif);

@@ -4,6 +4,8 @@
 #include "htmlfixup.h"
 #include "pathrules.h"
 #include "platform.h"
+#include "runclaim.h"
+#include "textconv.h"
 
 #include <algorithm>
 
@@ -96,26 +98,16 @@ int MobiPdfCore::RemoveFolderTree(const std::wstring &folder)
     return 0;
 }
 
-void MobiPdfCore::ProgressStep(bool first)
-{
-    // A stop decided while the worker was held leaves this step unannounced;
-    // the recipe's own look at RunState ends the conversion.
-    if (!WaitWhileHeld())
-        return;
-    const int32_t quarter = JobShare / 4;
-    ProgressValue = (first ? ProgressBase.load() : ProgressValue.load()) + quarter;
-    SetJobState(CurrentJob, JobState::Processing);
-}
-
 bool MobiPdfCore::ConvertFile(const std::wstring &sourcePath, const std::wstring &targetPath)
 {
     const std::wstring mobi2html = GetToolPath(ToolName(L"mobi2html"));
-    const std::wstring base = MakeTempPath(L"tmpmobi");
+    // The run's own name: its files are its own, whoever else converts.
+    RunClaim claim(L"tmpmobi");
+    const std::wstring &base = claim.Path();
     // A name that could not be formed stays empty, and so does all made from it.
     const auto derived = [&base](const std::wstring &path) { return base.empty() ? L"" : path; };
     const std::wstring bookCopy = derived(base + L".mobi");
-    const std::wstring htmlFolder =
-        derived(FolderOfPath(bookCopy) + platform::kSeparator + L"html");
+    const std::wstring htmlFolder = base;
     const std::wstring htmlFile =
         derived(htmlFolder + platform::kSeparator + NameOfPath(base) + L".html");
     // What mobi2html tells pdffinish about the book; it goes with the HTML folder.
@@ -161,8 +153,7 @@ bool MobiPdfCore::ConvertFile(const std::wstring &sourcePath, const std::wstring
                                                                 : FailReason::SourceUnreadable);
         ProgressStep(false);
 
-        // The folder has the same name for every book: nothing of an earlier,
-        // interrupted conversion may find its way into this one.
+        // Nothing of an earlier conversion under this name may find its way in.
         RemoveFolderTree(htmlFolder);
         if (!PathExists(bookCopy))
             return fail(FailReason::WorkspaceNotWritable);
@@ -187,8 +178,15 @@ bool MobiPdfCore::ConvertFile(const std::wstring &sourcePath, const std::wstring
             return false;
         if (!PathExists(bookPdf))
             return fail(toolFailure());
-        if (!platform::CopyFileReplacing(bookPdf, targetPath))
+        // Whole or not at all, through a file of the run's beside the target.
+        const std::wstring part = claim.PartFileFor(targetPath);
+        if (part.empty())
             return fail(FailReason::TargetNotWritable);
+        bool diskFull = false;
+        const std::string failure = platform::CopyFileWhole(bookPdf, part, targetPath, diskFull);
+        if (!failure.empty())
+            return fail(diskFull ? FailReason::TargetDiskFull : FailReason::TargetNotWritable,
+                        FromUtf8(failure).value_or(L""));
         ProgressStep(false);
         return true;
     };

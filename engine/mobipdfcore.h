@@ -34,7 +34,6 @@ public:
     static int RemoveFolderTree(const std::wstring &folder);
 
 private:
-    void ProgressStep(bool first);
     // Runs a tool; false when it could not run or a stop was requested. Its reason line, if
     // it writes one, is kept in m_toolReason.
     bool RunRecipeTool(const std::wstring &command);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -59,6 +60,44 @@ std::optional<std::string> ReadWholeFile(const std::wstring &path);
 bool WriteWholeFile(const std::wstring &path, std::string_view bytes);
 // A path in the narrow form that C libraries (stb) open with.
 std::string NarrowPath(const std::wstring &path);
+// The names of every entry directly inside a folder; empty when it cannot be read.
+std::vector<std::wstring> FolderEntries(const std::wstring &folder);
+// Copies `from` to `part` (a new file beside `to`), puts it on disk and renames
+// it over `to`: `to` is the old file or the whole new one, never a part of it,
+// and `part` is gone afterwards. A `to` that is read-only stays as it is.
+// Empty on success; otherwise the system's words for what stopped it, with
+// `diskFull` set when that was a full disk or a file size limit.
+std::string CopyFileWhole(const std::wstring &from, const std::wstring &part,
+                          const std::wstring &to, bool &diskFull);
+
+// A lock file that marks names in the workspace as a living run's: held (flock
+// on POSIX, opened without sharing on Windows) for as long as the object lives,
+// and let go by the system however the run ends.
+class OwnerLock
+{
+public:
+    virtual ~OwnerLock() = default; // lets go; the file stays unless removed
+    // Notes in the file what else the run owns, for whoever clears it away.
+    virtual bool Append(std::string_view bytes) = 0;
+    virtual std::optional<std::string> ReadAll() = 0;
+    // Removes the file, still holding it until the object goes.
+    virtual void Remove() = 0;
+};
+// Creates the lock file, which must not exist yet, and holds it. nullptr when
+// it cannot; `existed` tells whether another has the name.
+std::unique_ptr<OwnerLock> CreateOwnerLock(const std::wstring &path, bool &existed);
+// Holds an existing lock file whose owner has ended; nullptr while its owner
+// lives or when there is no such file.
+std::unique_ptr<OwnerLock> TakeOwnerLock(const std::wstring &path);
+// Kept apart: runs taking their lock files (shared) and a program clearing
+// dead runs away (exclusive). Where creating and holding a lock file is one
+// step (Windows) there is nothing to keep apart, and this holds nothing.
+class FolderLock
+{
+public:
+    virtual ~FolderLock() = default;
+};
+std::unique_ptr<FolderLock> LockFolder(const std::wstring &folder, bool exclusive);
 
 // The tool runner's script: its bytes for a command and the script's own path,
 // and how a command line quotes one argument for the shell that runs it.
@@ -73,12 +112,17 @@ void ClosePipe(PipeHandle &handle); // sets kNoPipe
 
 enum class WaitResult { Ended, Output, TimedOut };
 
-// One running tool. Destroying it never waits for the tool and never kills it:
-// a tool left running after a stop request runs on by itself.
+// One running tool, with everything it starts: a process group of its own on
+// POSIX, a job object on Windows. Nothing of it outlives this object, nor the
+// program: should the program die, the system (Windows) or a guard process
+// waiting on a pipe from the program (POSIX) ends what is left.
 class ToolProcess
 {
 public:
+    // Ends whatever the tool left running, waiting only briefly.
     virtual ~ToolProcess() = default;
+    // Ends the tool and all it started, and waits briefly for it to go.
+    virtual void Terminate() = 0;
     // Returns as soon as the tool ends or has output to read, or after timeoutMs.
     virtual WaitResult Wait(int timeoutMs) = 0;
     // Reads what is there without waiting: bytes read, 0 at the end of output,

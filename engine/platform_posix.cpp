@@ -1,28 +1,22 @@
-// POSIX side of the platform interface (Linux first).
+// POSIX side of the platform interface (Linux first): paths, files and locks.
+// The tools' processes are in platform_posix_process.cpp.
 
 #include "platform.h"
 #include "textconv.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <poll.h>
 #include <pwd.h>
-#include <signal.h>
-#include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace fs = std::filesystem;
 
@@ -202,6 +196,218 @@ std::string NarrowPath(const std::wstring &path)
     return ToUtf8(path);
 }
 
+std::vector<std::wstring> FolderEntries(const std::wstring &folder)
+{
+    std::vector<std::wstring> names;
+    std::error_code error;
+    for (fs::directory_iterator it(Native(folder), error), end; !error && it != end;
+         it.increment(error))
+        names.push_back(Wide(it->path().filename().string()));
+    return names;
+}
+
+namespace {
+
+bool WriteAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+// The bytes of `in` into `out`; 0 or the errno of the failure.
+int CopyBytes(int in, int out)
+{
+    std::vector<char> buffer(1u << 20);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno;
+        if (got == 0)
+            return 0;
+        if (!WriteAll(out, buffer.data(), size_t(got)))
+            return errno ? errno : EIO;
+    }
+}
+
+} // namespace
+
+std::string CopyFileWhole(const std::wstring &from, const std::wstring &part,
+                          const std::wstring &to, bool &diskFull)
+{
+    const std::string source = ToUtf8(from);
+    const std::string temporary = ToUtf8(part);
+    const std::string target = ToUtf8(to);
+    diskFull = false;
+
+    // A rename would replace a read-only file as well; a copy never could.
+    struct stat old
+    {
+    };
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    if (replacing && ::access(target.c_str(), W_OK) != 0)
+        return std::strerror(errno);
+
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return "cannot read " + source + ": " + std::strerror(errno);
+    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return std::strerror(error);
+    }
+    // A replaced PDF keeps its permissions, as it would if written over.
+    int error = replacing ? (::fchmod(out, old.st_mode & 07777) == 0 ? 0 : errno) : 0;
+    if (!error)
+        error = CopyBytes(in, out);
+    ::close(in);
+    // On disk before the rename, so that a power cut cannot leave the new
+    // name on an empty file.
+    if (!error && ::fsync(out) != 0)
+        error = errno;
+    if (::close(out) != 0 && !error)
+        error = errno;
+    if (!error && ::rename(temporary.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error) {
+        ::unlink(temporary.c_str());
+        diskFull = error == ENOSPC || error == EDQUOT || error == EFBIG;
+        return std::strerror(error);
+    }
+    const std::string folder = fs::path(target).parent_path().string();
+    if (const int directory =
+            ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        directory >= 0) {
+        ::fsync(directory);
+        ::close(directory);
+    }
+    return {};
+}
+
+namespace {
+
+class PosixOwnerLock final : public OwnerLock
+{
+public:
+    PosixOwnerLock(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+    ~PosixOwnerLock() override { ::close(m_fd); }
+
+    bool Append(std::string_view bytes) override
+    {
+        return ::lseek(m_fd, 0, SEEK_END) >= 0 && WriteAll(m_fd, bytes.data(), bytes.size());
+    }
+
+    std::optional<std::string> ReadAll() override
+    {
+        std::string bytes;
+        char piece[4096];
+        for (off_t at = 0;;) {
+            const ssize_t got = ::pread(m_fd, piece, sizeof piece, at);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return std::nullopt;
+            if (got == 0)
+                return bytes;
+            bytes.append(piece, size_t(got));
+            at += got;
+        }
+    }
+
+    // Unlinked while still held: whoever opened it a moment before finds,
+    // once it has the lock, that the name no longer leads to this file.
+    void Remove() override { ::unlink(m_path.c_str()); }
+
+private:
+    int m_fd;
+    std::string m_path;
+};
+
+int Flock(int fd, int operation)
+{
+    int result;
+    do
+        result = ::flock(fd, operation);
+    while (result != 0 && errno == EINTR);
+    return result;
+}
+
+class PosixFolderLock final : public FolderLock
+{
+public:
+    explicit PosixFolderLock(int fd) : m_fd(fd) {}
+    ~PosixFolderLock() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+std::unique_ptr<OwnerLock> CreateOwnerLock(const std::wstring &path, bool &existed)
+{
+    const std::string name = ToUtf8(path);
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    existed = fd < 0 && errno == EEXIST;
+    if (fd < 0)
+        return nullptr;
+    // Nobody else can hold a file this new; the wait is at most a cleaner's
+    // look at it (LockFolder keeps even that away).
+    if (Flock(fd, LOCK_EX) != 0) {
+        ::unlink(name.c_str());
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<PosixOwnerLock>(fd, name);
+}
+
+std::unique_ptr<OwnerLock> TakeOwnerLock(const std::wstring &path)
+{
+    const std::string name = ToUtf8(path);
+    const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return nullptr;
+    struct stat held
+    {
+    };
+    struct stat named
+    {
+    };
+    if (Flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 ||
+        ::stat(name.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
+        held.st_dev != named.st_dev) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<PosixOwnerLock>(fd, name);
+}
+
+std::unique_ptr<FolderLock> LockFolder(const std::wstring &folder, bool exclusive)
+{
+    // Best effort: a file system that cannot lock a folder (some network
+    // ones) still gets the lock files' own protection.
+    int fd = ::open(ToUtf8(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 && Flock(fd, exclusive ? LOCK_EX : LOCK_SH) != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    return std::make_unique<PosixFolderLock>(fd);
+}
+
 std::wstring QuoteArgument(const std::wstring &argument)
 {
     // Single quotes keep every byte literal for sh; a quote inside is closed,
@@ -223,155 +429,6 @@ std::string ScriptText(const std::wstring &command, const std::wstring &scriptPa
     // removes itself as its last act.
     return "export LC_ALL=C.UTF-8\n\n" + ToUtf8(command) + "\n\nrm -f -- " +
            ToUtf8(QuoteArgument(scriptPath));
-}
-
-bool MakePipe(PipeHandle &read, PipeHandle &write)
-{
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return false;
-    read = fds[0];
-    write = fds[1];
-    return true;
-}
-
-// Every pipe is made close-on-exec already; the tool gets its ends through
-// dup2, which clears the flag on the copies only.
-bool KeepFromChild(PipeHandle handle)
-{
-    return handle != kNoPipe;
-}
-
-void ClosePipe(PipeHandle &handle)
-{
-    if (handle != kNoPipe) {
-        ::close(int(handle));
-        handle = kNoPipe;
-    }
-}
-
-namespace {
-
-class PosixToolProcess final : public ToolProcess
-{
-public:
-    PosixToolProcess(pid_t pid, int output) : m_pid(pid), m_output(output)
-    {
-        m_pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
-        ::fcntl(m_output, F_SETFL, ::fcntl(m_output, F_GETFL) | O_NONBLOCK);
-    }
-
-    ~PosixToolProcess() override
-    {
-        if (m_pidfd >= 0)
-            ::close(m_pidfd);
-        ::close(m_output);
-        if (!m_reaped) {
-            // Still running after a stop request: it runs on, and a detached
-            // waiter collects it so that it leaves no zombie behind.
-            std::thread([pid = m_pid] { ::waitpid(pid, nullptr, 0); }).detach();
-        }
-    }
-
-    WaitResult Wait(int timeoutMs) override
-    {
-        if (Reap())
-            return WaitResult::Ended;
-        pollfd fds[2] = {{m_outputOpen ? m_output : -1, POLLIN, 0}, {m_pidfd, POLLIN, 0}};
-        // Without a process descriptor the end of the tool is looked for in
-        // short slices; with one, poll wakes on it at once.
-        int remaining = timeoutMs;
-        for (;;) {
-            const int slice = m_pidfd >= 0 ? remaining : std::min(remaining, 10);
-            const int ready = ::poll(fds, 2, slice);
-            if (ready < 0 && errno != EINTR)
-                return WaitResult::TimedOut;
-            if (ready > 0 && fds[0].revents)
-                return WaitResult::Output;
-            if (Reap())
-                return WaitResult::Ended;
-            remaining -= slice;
-            if (remaining <= 0)
-                return WaitResult::TimedOut;
-        }
-    }
-
-    ptrdiff_t Read(char *buffer, size_t size) override
-    {
-        if (!m_outputOpen)
-            return 0;
-        for (;;) {
-            const ssize_t got = ::read(m_output, buffer, size);
-            if (got > 0)
-                return got;
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                return -1;
-            m_outputOpen = false; // the end, or a read error: nothing more comes
-            return 0;
-        }
-    }
-
-private:
-    bool Reap()
-    {
-        if (!m_reaped && ::waitpid(m_pid, nullptr, WNOHANG) == m_pid)
-            m_reaped = true;
-        return m_reaped;
-    }
-
-    pid_t m_pid;
-    int m_output;
-    int m_pidfd = -1;
-    bool m_outputOpen = true;
-    bool m_reaped = false;
-};
-
-} // namespace
-
-std::unique_ptr<ToolProcess> StartScript(const std::wstring &scriptPath, PipeHandle stdinRead,
-                                         PipeHandle stdoutRead, PipeHandle stdoutWrite)
-{
-    if (scriptPath.empty() || stdinRead == kNoPipe || stdoutRead == kNoPipe ||
-        stdoutWrite == kNoPipe)
-        return nullptr;
-    const int output = ::fcntl(int(stdoutRead), F_DUPFD_CLOEXEC, 0);
-    if (output < 0)
-        return nullptr;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_adddup2(&actions, int(stdinRead), STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, int(stdoutWrite), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, int(stdoutWrite), STDERR_FILENO);
-    // A session of its own: no terminal, and a Ctrl-C meant for us is not the tool's.
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    const std::string script = ToUtf8(scriptPath);
-    char shell[] = "/bin/sh";
-    char *argv[] = {shell, const_cast<char *>(script.c_str()), nullptr};
-    pid_t pid = -1;
-    const int failed = ::posix_spawn(&pid, shell, &actions, &attributes, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (failed) {
-        ::close(output);
-        return nullptr;
-    }
-    return std::make_unique<PosixToolProcess>(pid, output);
 }
 
 } // namespace platform

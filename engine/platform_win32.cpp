@@ -3,17 +3,17 @@
 
 #include "platform.h"
 #include "textconv.h"
+#include "win32handle.h"
 
+// windows.h first: the shell's headers build on it.
+// clang-format off
 #include <windows.h>
-
 #include <shellapi.h>
 #include <shlobj.h>
+// clang-format on
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace platform {
@@ -25,31 +25,6 @@ std::atomic<bool> g_stdoutEcho{true};
 
 // ReadFile and WriteFile move at most a DWORD at a time.
 constexpr size_t kMaxIo = 1u << 30;
-
-class Handle
-{
-public:
-    explicit Handle(HANDLE handle) : m_handle(handle) {}
-    ~Handle()
-    {
-        if (valid())
-            ::CloseHandle(m_handle);
-    }
-    Handle(const Handle &) = delete;
-    Handle &operator=(const Handle &) = delete;
-
-    bool valid() const { return m_handle != nullptr && m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return m_handle; }
-    bool close()
-    {
-        const bool closed = valid() && ::CloseHandle(m_handle);
-        m_handle = nullptr;
-        return closed;
-    }
-
-private:
-    HANDLE m_handle;
-};
 
 bool WriteAll(HANDLE handle, std::string_view bytes)
 {
@@ -220,6 +195,152 @@ std::string NarrowPath(const std::wstring &path)
     return ToUtf8(path);
 }
 
+std::vector<std::wstring> FolderEntries(const std::wstring &folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.emplace_back(name);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return names;
+}
+
+namespace {
+
+// The system's own words for an error, without the full stop and line end.
+std::string SystemMessage(DWORD error)
+{
+    wchar_t *text = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    std::wstring message = length && text ? std::wstring(text, length) : L"";
+    if (text)
+        ::LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                                message.back() == L'.' || message.back() == L' '))
+        message.pop_back();
+    return message.empty() ? "error " + std::to_string(error) : ToUtf8(message);
+}
+
+} // namespace
+
+std::string CopyFileWhole(const std::wstring &from, const std::wstring &part,
+                          const std::wstring &to, bool &diskFull)
+{
+    diskFull = false;
+    // A read-only target is never replaced, whatever the file system would allow.
+    const DWORD attributes = ::GetFileAttributesW(to.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return SystemMessage(ERROR_ACCESS_DENIED);
+    DWORD error = 0;
+    if (!::CopyFileW(from.c_str(), part.c_str(), TRUE)) {
+        error = ::GetLastError();
+    } else {
+        // On disk before it takes the target's name.
+        Handle file(::CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.valid() || !::FlushFileBuffers(file.get()))
+            error = ::GetLastError();
+    }
+    // A target open elsewhere refuses to be replaced, and stays as it was.
+    if (!error && !::MoveFileExW(part.c_str(), to.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        error = ::GetLastError();
+    if (error) {
+        ::DeleteFileW(part.c_str());
+        diskFull = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+        return SystemMessage(error);
+    }
+    return {};
+}
+
+namespace {
+
+// Opened without sharing: nobody else can open it while it is held, and the
+// system closes it, whatever ends the program.
+class Win32OwnerLock final : public OwnerLock
+{
+public:
+    explicit Win32OwnerLock(HANDLE file) : m_file(file) {}
+
+    bool Append(std::string_view bytes) override
+    {
+        LARGE_INTEGER end{};
+        return ::SetFilePointerEx(m_file.get(), end, nullptr, FILE_END) &&
+               WriteAll(m_file.get(), bytes);
+    }
+
+    std::optional<std::string> ReadAll() override
+    {
+        LARGE_INTEGER start{};
+        if (!::SetFilePointerEx(m_file.get(), start, nullptr, FILE_BEGIN))
+            return std::nullopt;
+        std::string bytes;
+        char piece[4096];
+        for (;;) {
+            DWORD got = 0;
+            if (!::ReadFile(m_file.get(), piece, sizeof piece, &got, nullptr))
+                return std::nullopt;
+            if (got == 0)
+                return bytes;
+            bytes.append(piece, got);
+        }
+    }
+
+    // Gone as the handle closes: no moment in which another could open it.
+    void Remove() override
+    {
+        FILE_DISPOSITION_INFO disposition = {};
+        disposition.DeleteFile = TRUE;
+        ::SetFileInformationByHandle(m_file.get(), FileDispositionInfo, &disposition,
+                                     sizeof disposition);
+    }
+
+private:
+    Handle m_file;
+};
+
+constexpr DWORD kLockAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
+
+} // namespace
+
+std::unique_ptr<OwnerLock> CreateOwnerLock(const std::wstring &path, bool &existed)
+{
+    const HANDLE file = ::CreateFileW(path.c_str(), kLockAccess, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        // A file about to be deleted still takes its name.
+        existed = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+                  error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+        return nullptr;
+    }
+    existed = false;
+    return std::make_unique<Win32OwnerLock>(file);
+}
+
+std::unique_ptr<OwnerLock> TakeOwnerLock(const std::wstring &path)
+{
+    const HANDLE file = ::CreateFileW(path.c_str(), kLockAccess, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    return std::make_unique<Win32OwnerLock>(file);
+}
+
+std::unique_ptr<FolderLock> LockFolder(const std::wstring &, bool)
+{
+    // Creating a lock file without sharing takes and holds it in one step.
+    return std::make_unique<FolderLock>();
+}
+
 std::wstring QuoteArgument(const std::wstring &argument)
 {
     // cmd.exe and the programs it starts take a double-quoted argument
@@ -242,204 +363,6 @@ std::string ScriptText(const std::wstring &command, const std::wstring &scriptPa
         crlf += c;
     }
     return crlf;
-}
-
-bool MakePipe(PipeHandle &read, PipeHandle &write)
-{
-    SECURITY_ATTRIBUTES inheritable = {};
-    inheritable.nLength = sizeof inheritable;
-    inheritable.bInheritHandle = TRUE;
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    if (!::CreatePipe(&readEnd, &writeEnd, &inheritable, 0))
-        return false;
-    read = readEnd;
-    write = writeEnd;
-    return true;
-}
-
-bool KeepFromChild(PipeHandle handle)
-{
-    return handle != kNoPipe && ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
-}
-
-void ClosePipe(PipeHandle &handle)
-{
-    if (handle != kNoPipe) {
-        ::CloseHandle(handle);
-        handle = kNoPipe;
-    }
-}
-
-namespace {
-
-// Anonymous pipes cannot be waited on, so a thread of its own reads the
-// tool's output as it comes and wakes the waiting runner through an event.
-// The thread shares this state with the process object and keeps it alive
-// past it: after a stop request the tool may hold the pipe open for as long
-// as it runs, and the thread ends by itself once the pipe breaks.
-struct OutputReader
-{
-    explicit OutputReader(HANDLE pipe)
-        : pipe(pipe), ready(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
-    {
-    }
-
-    Handle pipe;
-    Handle ready; // set while output or the end waits to be taken
-    std::mutex mutex;
-    std::string queued;
-    bool ended = false; // the pipe broke: nothing more comes
-
-    static void Run(std::shared_ptr<OutputReader> self)
-    {
-        char piece[4096];
-        for (;;) {
-            DWORD got = 0;
-            const bool ok = ::ReadFile(self->pipe.get(), piece, sizeof piece, &got, nullptr);
-            std::lock_guard guard(self->mutex);
-            if (ok)
-                self->queued.append(piece, got);
-            else
-                self->ended = true;
-            if (!self->queued.empty() || self->ended)
-                ::SetEvent(self->ready.get());
-            if (self->ended)
-                return;
-        }
-    }
-};
-
-class Win32ToolProcess final : public ToolProcess
-{
-public:
-    Win32ToolProcess(HANDLE process, HANDLE output) : m_process(process)
-    {
-        if (output == nullptr)
-            return;
-        m_reader = std::make_shared<OutputReader>(output);
-        if (!m_reader->ready.valid()) {
-            m_reader.reset();
-            return;
-        }
-        try {
-            m_thread = std::thread(&OutputReader::Run, m_reader);
-        } catch (const std::system_error &) {
-            // Without a reader the tool's output is not passed on, but it is
-            // still watched until it ends.
-            m_reader.reset();
-        }
-    }
-
-    ~Win32ToolProcess() override
-    {
-        if (!m_thread.joinable())
-            return;
-        bool ended = false;
-        {
-            std::lock_guard guard(m_reader->mutex);
-            ended = m_reader->ended;
-        }
-        // A reader that saw the end is about to return; one that did not is
-        // blocked on a tool that runs on, and is left to finish on its own.
-        if (ended)
-            m_thread.join();
-        else
-            m_thread.detach();
-    }
-
-    WaitResult Wait(int timeoutMs) override
-    {
-        HANDLE objects[2] = {m_process.get(), m_reader ? m_reader->ready.get() : nullptr};
-        const DWORD count = m_reader ? 2 : 1;
-        // The process comes first: when both are signalled, the end wins, and
-        // the runner drains what is left.
-        const DWORD woke =
-            ::WaitForMultipleObjects(count, objects, FALSE, DWORD(std::max(timeoutMs, 0)));
-        if (woke == WAIT_OBJECT_0)
-            return WaitResult::Ended;
-        if (woke == WAIT_OBJECT_0 + 1)
-            return WaitResult::Output;
-        return WaitResult::TimedOut;
-    }
-
-    ptrdiff_t Read(char *buffer, size_t size) override
-    {
-        if (!m_reader)
-            return 0;
-        std::unique_lock guard(m_reader->mutex);
-        if (m_reader->queued.empty() && !m_reader->ended && ProcessEnded()) {
-            // The tool has ended but the reader may not have fetched its last
-            // bytes yet. They are in the pipe already, so this wait is only as
-            // long as the reader needs; the limit covers a process started by
-            // the tool that keeps the pipe open after it.
-            ::ResetEvent(m_reader->ready.get());
-            guard.unlock();
-            ::WaitForSingleObject(m_reader->ready.get(), kCatchUpMs);
-            guard.lock();
-        }
-        if (!m_reader->queued.empty()) {
-            const size_t taken = std::min(size, m_reader->queued.size());
-            std::copy_n(m_reader->queued.data(), taken, buffer);
-            m_reader->queued.erase(0, taken);
-            if (m_reader->queued.empty() && !m_reader->ended)
-                ::ResetEvent(m_reader->ready.get());
-            return ptrdiff_t(taken);
-        }
-        if (m_reader->ended) {
-            // Once said, the end no longer wakes the runner.
-            ::ResetEvent(m_reader->ready.get());
-            return 0;
-        }
-        ::ResetEvent(m_reader->ready.get());
-        return -1;
-    }
-
-private:
-    static constexpr DWORD kCatchUpMs = 250;
-
-    bool ProcessEnded() const { return ::WaitForSingleObject(m_process.get(), 0) == WAIT_OBJECT_0; }
-
-    Handle m_process;
-    std::shared_ptr<OutputReader> m_reader;
-    std::thread m_thread;
-};
-
-} // namespace
-
-std::unique_ptr<ToolProcess> StartScript(const std::wstring &scriptPath, PipeHandle stdinRead,
-                                         PipeHandle stdoutRead, PipeHandle stdoutWrite)
-{
-    if (scriptPath.empty())
-        return nullptr;
-
-    // The runner's own copy of the read end; the tool must not inherit it.
-    HANDLE output = nullptr;
-    if (stdoutRead != kNoPipe &&
-        !::DuplicateHandle(::GetCurrentProcess(), stdoutRead, ::GetCurrentProcess(), &output, 0,
-                           FALSE, DUPLICATE_SAME_ACCESS))
-        return nullptr;
-
-    // The system may write into the command line, so it gets a buffer of its own.
-    const std::wstring quoted = L"\"" + scriptPath + L"\"";
-    std::vector<wchar_t> commandLine(quoted.begin(), quoted.end());
-    commandLine.push_back(L'\0');
-
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = stdinRead;
-    startup.hStdOutput = stdoutWrite;
-    startup.hStdError = stdoutWrite;
-    PROCESS_INFORMATION started = {};
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                          nullptr, nullptr, &startup, &started)) {
-        if (output)
-            ::CloseHandle(output);
-        return nullptr;
-    }
-    ::CloseHandle(started.hThread);
-    return std::make_unique<Win32ToolProcess>(started.hProcess, output);
 }
 
 } // namespace platform

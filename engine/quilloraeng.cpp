@@ -2,6 +2,7 @@
 
 #include "pathrules.h"
 
+#include <algorithm>
 #include <string_view>
 #include <system_error>
 
@@ -180,6 +181,25 @@ void QuilloraEng::WaitForWorker()
         WorkerThread.join();
 }
 
+void QuilloraEng::ProgressStep(bool first)
+{
+    // A stop decided while the worker was held leaves this step unannounced;
+    // the recipe's own look at RunState ends the conversion.
+    if (!WaitWhileHeld())
+        return;
+    const int32_t job = CurrentJob;
+    SetProgressSteps(first ? job * kStepsPerJob + 1 : ProgressSteps + 1);
+    SetJobState(job, JobState::Processing);
+}
+
+void QuilloraEng::SetProgressSteps(int32_t steps)
+{
+    const int64_t all = ProgressStepCount();
+    const int64_t done = std::clamp<int64_t>(steps, 0, all);
+    ProgressSteps = int32_t(done);
+    ProgressValue = all > 0 ? int32_t(done * 100 / all) : 0;
+}
+
 void QuilloraEng::RunJobs()
 {
     const int32_t count = JobCount();
@@ -188,6 +208,12 @@ void QuilloraEng::RunJobs()
         SetJobState(i, JobState::Waiting);
     }
     ProgressBase = 0;
+    SetProgressSteps(0);
+    // A job's end, whatever it is, brings the progress to that job's last step.
+    const auto endJob = [this](int32_t job, JobState state) {
+        SetProgressSteps((job + 1) * kStepsPerJob);
+        SetJobState(job, state);
+    };
 
     for (int32_t i = 0; i < count; ++i) {
         if (!WaitWhileHeld())
@@ -212,12 +238,12 @@ void QuilloraEng::RunJobs()
             const bool failed = RunState == JobState::Converting;
             if (failed)
                 SetJobReason(i, FailReason::TargetNotWritable);
-            SetJobState(i, failed ? JobState::Failed : JobState::Stopped);
+            endJob(i, failed ? JobState::Failed : JobState::Stopped);
             continue;
         }
         if (platform::CanOpenForReading(target) &&
             (!WaitWhileHeld() || Notify(StatusEvent::TargetExists, i, 0) != 1)) {
-            SetJobState(i, JobState::Stopped);
+            endJob(i, JobState::Stopped);
             continue;
         }
         const bool converted = ConvertFile(source, target);
@@ -225,9 +251,7 @@ void QuilloraEng::RunJobs()
         // Every failure has a reason for the owner to show, if only a general one.
         if (failed && GetJob(i).Reason == FailReason::None)
             SetJobReason(i, FailReason::ConversionFailed);
-        SetJobState(i, converted ? JobState::Finished
-                       : failed  ? JobState::Failed
-                                 : JobState::Stopped);
+        endJob(i, converted ? JobState::Finished : failed ? JobState::Failed : JobState::Stopped);
     }
 
     if (RunState == JobState::Converting) {

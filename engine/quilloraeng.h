@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+class RunClaim;
+
 // The job engine: a list of conversion jobs, converted one after another on a
 // worker thread of its own. A derived class names the file types and converts
 // one file; the owner learns of every change through the StatusCallback.
@@ -69,16 +71,25 @@ public:
     // waits while the worker is held; true when the run goes on.
     bool WaitWhileHeld();
 
+    // Runs one tool and waits for it. A stop request ends the tool and all it
+    // started before this returns false.
     bool RunTool(const std::wstring &command);
-    std::wstring WriteBatchFile(const std::wstring &command);
+    // Writes the tool's script under the claimed name; its path, or empty.
+    std::wstring WriteBatchFile(const std::wstring &command, const RunClaim &claim);
     // Passes on the output that is there; true when it stopped early and more
     // may be waiting.
     bool ReadToolOutput();
 
-    // Progress of the run in percent; see the conversion recipe.
+    // Progress of the run. Each job moves it in kStepsPerJob steps, and a job
+    // that ends early counts as all its steps done, so that it only ever moves
+    // on. ProgressValue is the percentage of the run's steps done.
+    static constexpr int32_t kStepsPerJob = 4;
     std::atomic<int32_t> JobShare{0};
     std::atomic<int32_t> ProgressValue{0};
     std::atomic<int32_t> ProgressBase{0};
+    std::atomic<int32_t> ProgressSteps{0};
+    // Steps of a run over the jobs queued now.
+    int32_t ProgressStepCount() const { return kStepsPerJob * JobCount(); }
 
     mutable std::mutex Lock; // guards Jobs and every JobItem; never held across a notification
     std::thread WorkerThread;
@@ -106,6 +117,11 @@ protected:
     // Ends a run whose worker could not be made: its jobs fail and the run stops.
     void AbandonRun();
     void RunJobs();
+    // One of the current job's kStepsPerJob progress steps, announced to the
+    // owner as Processing; the first of the job or the next.
+    void ProgressStep(bool first);
+    // Sets the steps done in the run and the percentage from them.
+    void SetProgressSteps(int32_t steps);
 
 private:
     int32_t Notify(StatusEvent event, int32_t index, int32_t value);

@@ -1,9 +1,9 @@
 // The engine's tool runner: one external command at a time, run through a
 // self-deleting script in the workspace, watched until it ends or a stop is
-// requested, its output drained as it comes.
+// requested (which ends it), its output drained as it comes.
 
-#include "pathrules.h"
 #include "quilloraeng.h"
+#include "runclaim.h"
 
 namespace {
 
@@ -13,12 +13,11 @@ constexpr size_t kOutputPiece = 4096;
 
 } // namespace
 
-std::wstring QuilloraEng::WriteBatchFile(const std::wstring &command)
+std::wstring QuilloraEng::WriteBatchFile(const std::wstring &command, const RunClaim &claim)
 {
-    const std::wstring base = MakeTempPath(L"quillora");
-    if (base.empty())
+    if (!claim)
         return {};
-    std::wstring path = base + std::wstring(platform::kScriptExtension);
+    std::wstring path = claim.Path() + std::wstring(platform::kScriptExtension);
     if (!platform::PathFits(path) ||
         !platform::WriteWholeFile(path, platform::ScriptText(command, path)))
         return {};
@@ -35,7 +34,8 @@ void QuilloraEng::ClosePipes()
 
 bool QuilloraEng::RunTool(const std::wstring &command)
 {
-    const std::wstring script = WriteBatchFile(command);
+    const RunClaim claim(L"quillora");
+    const std::wstring script = WriteBatchFile(command, claim);
 
     ChildStdinRead = ChildStdinWrite = ChildStdoutRead = ChildStdoutWrite = platform::kNoPipe;
     if (!platform::MakePipe(ChildStdoutRead, ChildStdoutWrite))
@@ -67,8 +67,12 @@ bool QuilloraEng::RunTool(const std::wstring &command)
             }
             break;
         }
-        if (RunState != JobState::Converting)
+        if (RunState != JobState::Converting) {
+            // Nothing of a stopped run may go on working, nor write into files
+            // that the run is about to remove.
+            m_tool->Terminate();
             break;
+        }
         if (woke == platform::WaitResult::Output) {
             while (ReadToolOutput() && RunState == JobState::Converting) {
                 // drain what is there before going back to waiting

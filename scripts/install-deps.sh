@@ -15,6 +15,7 @@ packages=(
 for option in "$@"; do
     case $option in
     --windows) packages+=(mingw-w64 g++-mingw-w64-x86-64-posix wine wine64) ;;
+    --fuzz) packages+=(clang libclang-rt-14-dev) ;; # libFuzzer and the sanitizers' runtimes
     --package) packages+=(dpkg-dev lintian) ;; # dpkg-shlibdeps, and the package's check
     esac
 done

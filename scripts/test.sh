@@ -2,14 +2,14 @@
 # The whole test suite, from scratch: installs what it needs, then builds and
 # runs the tests plainly, the Debian package through its installation and
 # removal, the tests under AddressSanitizer with UndefinedBehaviorSanitizer,
-# the threading tests under ThreadSanitizer, and the engine's Windows build
-# under Wine.
+# the threading tests under ThreadSanitizer, the engine's Windows build under
+# Wine, and each fuzz target briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
 
-scripts/install-deps.sh --windows --package
+scripts/install-deps.sh --windows --package --fuzz
 
 export QT_QPA_PLATFORM=offscreen
 
@@ -38,15 +38,19 @@ build build/test-asan -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=address,undef
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build/test-asan -j "$jobs" --output-on-failure --timeout 600
 
-leg "ThreadSanitizer (job engine and its hold, tool runner, the recipe with stand-in tools)"
+leg "ThreadSanitizer (job engine and its hold, tool runner, run names, the recipe with stand-in tools)"
 build build/test-tsan -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=thread -DTARNWICK_ENGINE_ONLY=ON
 # TSan's shadow memory needs the narrower address randomisation.
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     setarch "$(uname -m)" -R ctest --test-dir build/test-tsan -j "$jobs" --output-on-failure \
-    --timeout 600 -R 'JobEngine|WorkerHold|ToolRunner|StandInRecipe'
+    --timeout 600 -R 'JobEngine|WorkerHold|ToolRunner|StandInRecipe|RunClaim'
 
 leg "Windows build under Wine"
 scripts/test-windows.sh build/test-windows
+
+leg "Fuzzing: each target 45 s, two at once, under AddressSanitizer + UndefinedBehaviorSanitizer"
+rm -rf build/test-fuzz
+scripts/fuzz.sh 45 build/test-fuzz 2
 
 echo
 echo "All test legs passed."

@@ -6,14 +6,24 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
 #include <process.h>
+// clang-format off
+#include <windows.h>
+#include <psapi.h>
+// clang-format on
 #define getpid _getpid
 #else
+#include <cerrno>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -108,4 +118,48 @@ std::string ShellQuote(const std::string &argument)
     for (char c : argument)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
+}
+
+std::vector<int> ReadPids(const fs::path &file)
+{
+    std::vector<int> pids;
+    std::ifstream in(file);
+    for (int pid; in >> pid;)
+        pids.push_back(pid);
+    return pids;
+}
+
+void AwaitProcessEnd(int pid)
+{
+#ifdef _WIN32
+    if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid))) {
+        WaitForSingleObject(process, INFINITE);
+        CloseHandle(process);
+    }
+#else
+    for (;;) {
+        if (kill(pid, 0) != 0 && errno == ESRCH)
+            return;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string pidText, name, state;
+        if (stat >> pidText >> name >> state && state == "Z")
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+#endif
+}
+
+size_t PeakMemoryBytes()
+{
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    return K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)
+               ? counters.PeakWorkingSetSize
+               : 0;
+#else
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return size_t(usage.ru_maxrss) * 1024;
+#endif
 }

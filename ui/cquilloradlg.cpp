@@ -8,6 +8,7 @@
 #include "cxskinbutton.h"
 #include "settingsstore.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -437,6 +438,24 @@ void CQuilloraDlg::closeEvent(QCloseEvent *event)
         // reads the settings. Leave the screen now, end once it has finished.
         m_closePending = true;
         hide();
+        return;
+    }
+    EndDialog();
+}
+
+void CQuilloraDlg::QuitNow()
+{
+    if (m_ended)
+        return;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible())
+            box->close();
+    }
+    if (m_runActive) {
+        // As a close while stopping: the run's end ends the window.
+        m_closePending = true;
+        hide();
+        Engine.RequestStop();
         return;
     }
     EndDialog();

@@ -41,6 +41,10 @@ public:
     // Whether a conversion worker may still call back (from the start until
     // the run's last notification has been handled).
     bool IsRunActive() const { return m_runActive; }
+    // Ends the program as a close would, asking nothing: open questions get
+    // their No, a run is stopped (its tool ended), and the window ends once
+    // the run has. For a request from outside, such as SIGTERM.
+    void QuitNow();
     // Whether the worker waits for the answer to the stop question.
     bool IsWorkerHeld() const { return Engine.IsWorkerHeld(); }
 

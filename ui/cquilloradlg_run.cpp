@@ -124,7 +124,8 @@ void CQuilloraDlg::StartRun()
     Engine.TargetFolder = OutputFolder.toStdWString();
     m_runActive = true;
     Engine.StartConversion();
-    m_progress->setRange(0, 100);
+    // One unit a step, so that the bar moves at every step of any run.
+    m_progress->setRange(0, qMax(1, Engine.ProgressStepCount()));
     m_progress->setValue(0);
 }
 
@@ -153,7 +154,7 @@ void CQuilloraDlg::ClearStatusColumn()
 
 void CQuilloraDlg::SetProgressPos(int value)
 {
-    m_progress->setValue(qBound(0, value, 100));
+    m_progress->setValue(qBound(0, value, m_progress->maximum()));
 }
 
 void CQuilloraDlg::SetRunningState(bool running)
@@ -266,10 +267,8 @@ int32_t CQuilloraDlg::AskOverwrite(int32_t index)
         SetRunningState(true);
         return 1;
     }
+    // The job's end, which follows, moves the bar past it.
     SetRunningState(false);
-    Engine.ProgressBase = m_progress->value();
-    SetProgressPos(Engine.ProgressBase + Engine.JobShare);
-    Engine.ProgressBase = m_progress->value();
     return 0;
 }
 
@@ -324,6 +323,8 @@ bool CQuilloraDlg::ShowJobState(int32_t index, JobState state)
         break;
     case JobState::Stopped:
         SetRowStatus(index, QStringLiteral("Stopped"));
+        SetProgressPos(qMax(m_progress->value(), Engine.ProgressSteps.load()));
+        Engine.ProgressBase = m_progress->value();
         if (index == rowCount - 1)
             SetRunningState(false);
         break;
@@ -331,21 +332,21 @@ bool CQuilloraDlg::ShowJobState(int32_t index, JobState state)
         Engine.ProgressBase = m_progress->value();
         SetRowStatus(index, QStringLiteral("Finished"));
         if (index == lastJob) {
-            SetProgressPos(100);
+            SetProgressPos(m_progress->maximum());
             return true;
         }
-        SetProgressPos(Engine.ProgressValue);
+        SetProgressPos(Engine.ProgressSteps);
         break;
     case JobState::Failed:
         SetRowStatus(index, QStringLiteral("Failed"));
         // The failed job's share is spent: the bar moves past it, never back.
-        SetProgressPos(qMax(m_progress->value(), Engine.ProgressBase + Engine.JobShare));
+        SetProgressPos(qMax(m_progress->value(), Engine.ProgressSteps.load()));
         Engine.ProgressBase = m_progress->value();
         if (index == rowCount - 1 || index == lastJob)
             SetRunningState(false);
         break;
     case JobState::Processing:
-        SetProgressPos(Engine.ProgressValue);
+        SetProgressPos(Engine.ProgressSteps);
         break;
     default:
         break;

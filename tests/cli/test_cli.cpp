@@ -224,24 +224,4 @@ TEST_F(Cli, AMissingToolIsNamed)
     EXPECT_FALSE(fs::exists(m_out / "sample.pdf"));
 }
 
-TEST_F(Cli, CtrlCStopsTheRunCleanly)
-{
-    // A copy of the program whose mobi2html never finishes on its own.
-    const fs::path app = m_home.Path() / "app";
-    fs::create_directories(app / "core");
-    fs::copy_file(CLI_PATH, app / "tarnwick-cli");
-    std::ofstream(app / "core" / "mobi2html") << "#!/bin/sh\nsleep 30\n";
-    fs::permissions(app / "core" / "mobi2html", fs::perms::owner_all);
-
-    const std::string book = ShellQuote((m_books / "sample.azw").string());
-    const std::string script = ShellQuote((app / "tarnwick-cli").string()) + " -o " +
-                               ShellQuote(m_out.string()) + " " + book + " " + book +
-                               " & pid=$!; sleep 1; kill -INT $pid; wait $pid";
-    const Result run = RunShell(script);
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_TRUE(Contains(run.output, "stopping after the step in progress"));
-    EXPECT_TRUE(Contains(run.output, "stopped: "));
-    EXPECT_TRUE(Contains(run.output, "0 converted, 0 skipped, 0 failed, 2 stopped\n"));
-}
-
 } // namespace

@@ -46,6 +46,21 @@ cp "$work/sample.mobi" "$here/sample.azw"
 make hostile both "Hostile Sample" "Ada Testwright"
 cp "$work/hostile.mobi" "$here/hostile.azw"
 
+# Six GIFs whose headers claim 20000 x 20000 pixels, and one ordinary picture. calibre gets
+# small GIFs of distinct sizes, which then give way to the claims.
+cp "$src/hugegif.html" "$src/pic-transparent.gif" "$work/"
+for i in 1 2 3 4 5 6; do
+    python3 "$src/make-gif.py" $((20 + i)) 10 "$work/huge-$i.gif"
+done
+ebook-convert "$work/hugegif.html" "$work/hugegif.mobi" --mobi-file-type old \
+    --title "Huge Picture Sample" --authors "Ada Testwright" --mobi-keep-original-images \
+    >"$work/hugegif.log" 2>&1 || { cat "$work/hugegif.log"; exit 1; }
+python3 "$src/make-gif.py" 20000 20000 "$work/claim.gif"
+for i in 1 2 3 4 5 6; do
+    python3 "$src/put-png.py" "$work/hugegif.mobi" "$work/claim.gif" $((20 + i)) 10
+done
+cp "$work/hugegif.mobi" "$here/hugegif.azw"
+
 # A paragraph in each of many scripts; Japanese with a vertical passage; Arabic whose markup
 # gives no direction, so that the book's language has to.
 make scripts new "Scripts Sample" "Ada Testwright" --language en

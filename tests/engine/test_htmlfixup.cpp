@@ -281,6 +281,38 @@ TEST(SaveGifAsJpeg, FailsWithoutWritingForPicturesItCannotRead)
     EXPECT_EQ(ListFolder(home.Path()), "in.gif");
 }
 
+// A GIF whose header claims the size and whose one frame is a single pixel.
+std::string ClaimingGif(int width, int height)
+{
+    std::string gif = "GIF89a";
+    for (int value : {width, height})
+        gif += {char(value & 0xFF), char(value >> 8)};
+    gif += std::string("\x80\0\0\x20\x50\xC0\xFF\xFF\xFF", 9);
+    gif += std::string("\x2C\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0\x3B", 16);
+    return gif;
+}
+
+TEST(SaveGifAsJpeg, APictureOverTheBudgetIsLeftAsItIsAndNeverDecoded)
+{
+    TempHome home;
+    const fs::path html = home.Path() / "book.html";
+    const size_t peakBefore = PeakMemoryBytes();
+    // 7072 x 7071 is the first square-ish size over 50 megapixels.
+    for (auto [width, height] : {std::pair{20000, 20000}, {65535, 65535}, {7072, 7071}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        WriteFile(home.Path() / "huge.gif", ClaimingGif(width, height));
+        WriteFile(html, "<img src=\"huge.gif\">");
+        EXPECT_EQ(FixupHtmlImages(Wide(html)), Wide(home.Path() / "new_book.html"));
+        EXPECT_EQ(ListFolder(home.Path()), "book.html huge.gif new_book.html");
+        EXPECT_FALSE(GifToJpeg(ClaimingGif(width, height)));
+    }
+    // A claim is never taken at its word: nothing near the size of the
+    // smallest of these pictures (150 MB) was ever set aside.
+    EXPECT_LT(PeakMemoryBytes() - peakBefore, size_t(64) << 20);
+    // The same header with a size within the budget is an ordinary picture.
+    EXPECT_TRUE(GifToJpeg(ClaimingGif(64, 48)));
+}
+
 class FixupHtmlImagesTest : public ::testing::Test
 {
 protected:

@@ -35,10 +35,11 @@ public:
     {
         if (Convert)
             return Convert(int(CurrentJob), source, target);
-        for (int step = 0; step < 4; ++step)
-            SetJobState(CurrentJob, JobState::Processing);
+        for (int step = 0; step < kStepsPerJob; ++step)
+            ProgressStep(step == 0);
         return true;
     }
+    void Step(bool first) { ProgressStep(first); }
     void OnToolOutput(const char *) override {}
     bool LaunchWorker() override { return FailLaunch ? false : QuilloraEng::LaunchWorker(); }
 
@@ -70,6 +71,8 @@ public:
     int32_t TargetExistsAnswer = 0;
     bool FailLaunch = false;
     std::vector<int32_t> ProgressSeen;
+    // Steps done and percentage at each Processing and at each job's end.
+    std::vector<std::pair<int32_t, int32_t>> StepsSeen;
 
 private:
     static int32_t OnStatus(void *data, int32_t event, int32_t index, int32_t value)
@@ -84,6 +87,8 @@ private:
         case StatusEvent::JobStateChanged:
             if (JobState(value) == JobState::Processing)
                 self->ProgressSeen.push_back(self->ProgressValue);
+            if (JobState(value) != JobState::Waiting && JobState(value) != JobState::Converting)
+                self->StepsSeen.emplace_back(self->ProgressSteps, self->ProgressValue);
             [[fallthrough]];
         case StatusEvent::RunStateChanged:
             self->m_log << Name(value) << ' ';
@@ -373,6 +378,44 @@ TEST(JobEngine, JobShareIsAWholeNumberOfPoints)
         engine.Run();
         ASSERT_EQ(int(shares.size()), jobs);
         EXPECT_EQ(shares.front(), share);
+    }
+}
+
+TEST(JobEngine, ProgressMovesAtEveryStepNeverBackAndEndsAt100)
+{
+    for (int jobs : {1, 3, 30, 250}) {
+        SCOPED_TRACE(jobs);
+        TempHome home;
+        ScriptedEngine engine;
+        engine.TargetFolder = Wide(home.Path());
+        engine.Queue(jobs);
+        // Every third book fails after two of its steps.
+        engine.Convert = [&](int job, const std::wstring &, const std::wstring &) {
+            const int steps = job % 3 == 2 ? 2 : 4;
+            for (int step = 0; step < steps; ++step)
+                engine.Step(step == 0);
+            return steps == 4;
+        };
+        engine.Run();
+
+        int moves = 0;
+        for (size_t i = 1; i < engine.StepsSeen.size(); ++i) {
+            const auto [before, percentBefore] = engine.StepsSeen[i - 1];
+            const auto [after, percent] = engine.StepsSeen[i];
+            EXPECT_GE(after, before);
+            EXPECT_GE(percent, percentBefore);
+            moves += after > before;
+        }
+        // Every step after the first moved it, and so did each failed book's
+        // end, past its two missing steps.
+        int expected = -1;
+        for (int job = 0; job < jobs; ++job)
+            expected += job % 3 == 2 ? 2 + 1 : 4;
+        EXPECT_EQ(moves, expected);
+        EXPECT_EQ(engine.StepsSeen.back(), std::make_pair(4 * jobs, 100));
+        if (jobs == 1) {
+            EXPECT_EQ(engine.ProgressSeen, (std::vector<int32_t>{25, 50, 75, 100}));
+        }
     }
 }
 

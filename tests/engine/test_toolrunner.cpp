@@ -1,6 +1,7 @@
 #include "pathrules.h"
 #include "platform.h"
 #include "quilloraeng.h"
+#include "runclaim.h"
 #include "testsupport.h"
 #include "textconv.h"
 
@@ -115,7 +116,8 @@ protected:
 
 TEST_F(ToolRunner, ScriptBytes)
 {
-    const std::wstring path = m_engine.WriteBatchFile(L"C");
+    const RunClaim claim(L"quillora");
+    const std::wstring path = m_engine.WriteBatchFile(L"C", claim);
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(FolderOfPath(path), WorkspaceFolder());
     EXPECT_EQ(NameOfPath(path).rfind(L"quillora", 0), 0u);
@@ -134,7 +136,8 @@ TEST_F(ToolRunner, ScriptBytes)
 
 TEST_F(ToolRunner, CommandTextIsWrittenAsUtf8)
 {
-    const std::wstring path = m_engine.WriteBatchFile(L"echo \u00e9\u4e2d");
+    const RunClaim claim(L"quillora");
+    const std::wstring path = m_engine.WriteBatchFile(L"echo \u00e9\u4e2d", claim);
     EXPECT_NE(platform::ReadWholeFile(path).value_or("").find("echo \xc3\xa9\xe4\xb8\xad"),
               std::string::npos);
     platform::RemoveFile(path);
@@ -231,7 +234,7 @@ TEST_F(ToolRunner, AScriptThatCannotBeWrittenFailsTheRun)
 #else
     // The workspace cannot be made where a file stands in the way.
     std::ofstream(m_home.Path() / "data") << "in the way";
-    EXPECT_EQ(m_engine.WriteBatchFile(L"C"), L"");
+    EXPECT_EQ(m_engine.WriteBatchFile(L"C", RunClaim(L"quillora")), L"");
     EXPECT_FALSE(m_engine.RunTool(ToolCommand(L"exit 0")));
     EXPECT_EQ(g_debugLines, "CreateProcess\n");
     fs::remove(m_home.Path() / "data");

@@ -4,14 +4,17 @@
 #include "pathrules.h"
 #include "platform.h"
 #include "recipefixture.h"
+#include "runclaim.h"
 #include "testsupport.h"
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <regex>
+#include <sys/resource.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -129,6 +132,26 @@ TEST_F(Recipe, EveryGoodBookBecomesAnA4PdfWithItsTextAndPictures)
     }
 }
 
+TEST_F(Recipe, PicturesThatClaimAHugeSizeAreLeftOutInBoundedMemory)
+{
+    // Six GIFs that each claim 20000 x 20000 pixels, and one ordinary one.
+    Conversion conversion(m_out);
+    conversion.Add(kData / "hugegif.azw");
+    conversion.Run();
+    EXPECT_EQ(conversion.State(0), JobState::Finished);
+    const fs::path pdf = m_out / "hugegif.pdf";
+    EXPECT_NE(PdfText(pdf).find("A picture may claim any size it likes."), std::string::npos);
+    EXPECT_NE(CommandOutput("pdfimages -list " + ShellQuote(pdf.string()) + " 2>/dev/null")
+                  .find("image     120    80"),
+              std::string::npos);
+    // The program and its tools, each at its largest: together below 1 GiB.
+    rusage self{};
+    rusage tools{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &tools);
+    EXPECT_LT(size_t(self.ru_maxrss + tools.ru_maxrss) * 1024, size_t(1) << 30);
+}
+
 TEST_F(Recipe, TextKeepsItsNonAsciiCharacters)
 {
     Conversion conversion(m_out);
@@ -205,16 +228,21 @@ TEST_F(Recipe, AHostileBookReachesNothingOutsideItself)
     EXPECT_EQ(listener.Connections(), 0);
 }
 
-TEST_F(Recipe, AnHtmlFolderLeftFromAnInterruptedRunDoesNotGetInTheWay)
+TEST_F(Recipe, AnotherRunsFilesDoNotGetInTheWay)
 {
-    // An earlier conversion that never cleaned up: a stale page and picture.
-    const fs::path stale = fs::path(WorkspaceFolder()) / "html";
-    fs::create_directories(stale / "images");
-    std::ofstream(stale / "images" / "old.gif") << "not a picture";
+    // A run of another program, under a name of its own, with a page and a
+    // picture of its own.
+    auto other = std::make_unique<RunClaim>(L"tmpmobi");
+    const fs::path folder = fs::path(other->Path());
+    fs::create_directories(folder / "images");
+    std::ofstream(folder / "images" / "old.gif") << "not a picture";
     Conversion conversion(m_out);
     conversion.Add(kData / "sample.azw");
     conversion.Run();
     EXPECT_EQ(conversion.State(0), JobState::Finished);
+    EXPECT_EQ(Bytes(folder / "images" / "old.gif"), "not a picture");
+    fs::remove_all(folder);
+    other.reset();
 }
 
 TEST(RecipeCommandLines, AreQuotedAndCarryThePageMarginAndSafetyOptions)

@@ -8,8 +8,13 @@
 //     whether the notes they name are there, and holds IN.
 // FAKETOOL_FAIL=<name> makes that tool exit 1 having written nothing, after the
 // line "tarnwick-reason: <FAKETOOL_REASON>" when that is set;
-// FAKETOOL_SLEEP=<ms> makes every tool sleep first.
+// FAKETOOL_SLEEP=<ms> makes every tool sleep first; FAKETOOL_HANG=<name> makes
+// that tool wait for ten minutes, for whoever means to end it.
+// FAKETOOL_PIDS=<file> has each tool add its process id to the file as it starts.
+// FAKETOOL_PDF_BYTES=<n> pads the "PDF" to at least n bytes.
+// A file size limit on the tests' engine is not the tools': they lift it.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +23,14 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -91,9 +104,11 @@ int Wkhtmltopdf(int argc, char **argv)
         if (!fs::exists(html.parent_path() / value))
             missing += value + " ";
     }
-    std::ofstream(argv[argc - 1], std::ios::binary)
-        << "%PDF-fake\noptions: " << options << "\nmissing: " << missing << "\n"
-        << page;
+    std::ofstream pdf(argv[argc - 1], std::ios::binary);
+    pdf << "%PDF-fake\noptions: " << options << "\nmissing: " << missing << "\n" << page;
+    if (const char *bytes = std::getenv("FAKETOOL_PDF_BYTES"))
+        pdf << std::string(size_t(std::max(0LL, std::atoll(bytes) - (long long)(pdf.tellp()))),
+                           '.');
     return 0;
 }
 
@@ -102,6 +117,17 @@ int Wkhtmltopdf(int argc, char **argv)
 int main(int argc, char **argv)
 {
     const std::string name = fs::path(argv[0]).stem().string();
+#ifndef _WIN32
+    rlimit size{};
+    if (getrlimit(RLIMIT_FSIZE, &size) == 0) {
+        size.rlim_cur = size.rlim_max;
+        setrlimit(RLIMIT_FSIZE, &size);
+    }
+#endif
+    if (const char *pids = std::getenv("FAKETOOL_PIDS"))
+        std::ofstream(pids, std::ios::app) << getpid() << "\n" << std::flush;
+    if (const char *hang = std::getenv("FAKETOOL_HANG"); hang && name == hang)
+        std::this_thread::sleep_for(std::chrono::minutes(10));
     if (const char *sleep = std::getenv("FAKETOOL_SLEEP"))
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(sleep)));
     if (const char *fail = std::getenv("FAKETOOL_FAIL"); fail && name == fail) {

@@ -2,15 +2,24 @@
 #include "coptions.h"
 #include "pathrules.h"
 #include "platform.h"
+#include "runclaim.h"
 #include "testsupport.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -62,6 +71,7 @@ protected:
         SetEnv("FAKETOOL_FAIL", nullptr);
         SetEnv("FAKETOOL_REASON", nullptr);
         SetEnv("FAKETOOL_SLEEP", nullptr);
+        SetEnv("FAKETOOL_PDF_BYTES", nullptr);
         GlobalOptions = nullptr;
         platform::SetDebugSink(nullptr);
         platform::SetStdoutEcho(true);
@@ -102,12 +112,14 @@ TEST_F(StandInRecipe, ConvertsThroughEveryToolWithJpegCopiesThePageSizeAndItsMar
     EXPECT_EQ(m_engine.GetJob(0).Reason, FailReason::None);
 
     const std::string pdf = Read(m_out / "novel.pdf");
-    const std::wstring htmlFolder = WorkspaceFolder() + platform::kSeparator + L"html";
-    EXPECT_TRUE(Contains(pdf, "options: --page-width 148 --page-height 210 --margin-top 11 "
-                              "--margin-bottom 15 --margin-left 11 --margin-right 11 "
-                              "--disable-javascript --allow " +
-                                  fs::path(htmlFolder).string() + "\n"))
-        << pdf;
+    // The renderer may read the run's own folder, named as the run is.
+    const std::string workspace = fs::path(WorkspaceFolder()).string();
+    const std::regex options(
+        "options: --page-width 148 --page-height 210 --margin-top 11 --margin-bottom 15 "
+        "--margin-left 11 --margin-right 11 --disable-javascript --allow '?" +
+        std::regex_replace(workspace, std::regex(R"([\\.^$|()\[\]{}*+?])"), R"(\$&)") +
+        R"([\\/]tmpmobi-?[0-9]+'?\n)");
+    EXPECT_TRUE(std::regex_search(pdf, options)) << pdf;
     // The finishing step got the renderer's PDF, mobi2html's notes and the footer's room.
     EXPECT_TRUE(pdf.starts_with("finished with: --notes ")) << pdf;
     EXPECT_TRUE(Contains(pdf, ".notes --margin-bottom 15\nnotes: there\n%PDF-fake\n")) << pdf;
@@ -117,13 +129,22 @@ TEST_F(StandInRecipe, ConvertsThroughEveryToolWithJpegCopiesThePageSizeAndItsMar
     EXPECT_TRUE(Contains(pdf, "stale folder: no"));
 }
 
-TEST_F(StandInRecipe, ALeftoverHtmlFolderIsRemovedBeforeTheBookIsUnpacked)
+TEST_F(StandInRecipe, AnotherRunsFilesNeitherGetInNorGo)
 {
-    const fs::path stale = fs::path(WorkspaceFolder()) / "html";
-    fs::create_directories(stale);
-    std::ofstream(stale / "old.html") << "from an interrupted run";
-    EXPECT_EQ(Convert(), JobState::Finished);
-    EXPECT_TRUE(Contains(Read(m_out / "novel.pdf"), "stale folder: no"));
+    {
+        // Another program's run, converting at the same time under its own name.
+        const RunClaim other(L"tmpmobi");
+        const fs::path folder = fs::path(other.Path());
+        fs::create_directories(folder / "images");
+        std::ofstream(folder / "images" / "pic.gif") << "the other book's picture";
+        std::ofstream(fs::path(other.Path() + L".mobi")) << "the other book";
+        EXPECT_EQ(Convert(), JobState::Finished);
+        EXPECT_TRUE(Contains(Read(m_out / "novel.pdf"), "stale folder: no"));
+        EXPECT_EQ(Read(folder / "images" / "pic.gif"), "the other book's picture");
+        EXPECT_EQ(Read(fs::path(other.Path() + L".mobi")), "the other book");
+        fs::remove_all(folder);
+        fs::remove(fs::path(other.Path() + L".mobi"));
+    }
 }
 
 TEST_F(StandInRecipe, AToolThatFailsFailsTheJobWithItsReasonAndLeavesTheTargetAlone)
@@ -176,13 +197,71 @@ TEST_F(StandInRecipe, ATargetThatCannotBeWrittenFailsTheJob)
     EXPECT_EQ(m_steps, (std::vector<int32_t>{25, 50, 75}));
 }
 
-TEST_F(StandInRecipe, AStopDuringTheFirstToolEndsTheJobStoppedWithoutTheSecond)
+TEST_F(StandInRecipe, AnOldTargetStaysWholeWhenTheNewOneCannotBeWritten)
 {
-    SetEnv("FAKETOOL_SLEEP", "1500");
-    std::thread stopper([this] {
-        while (m_engine.CurrentJob != 0)
-            std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const fs::path target = m_out / "novel.pdf";
+    struct Case
+    {
+        const char *name;
+        std::function<void(bool)> limit; // on before the run, off after it
+        FailReason reason;
+        const char *detail; // the system's words, as far as they are the same everywhere
+    };
+    std::vector<Case> cases;
+#ifndef _WIN32
+    // The superuser writes over any file: for it nothing is read-only.
+    if (geteuid() != 0)
+#endif
+        cases.push_back({"read-only target",
+                         [&](bool on) {
+                             fs::permissions(target, fs::perms::owner_write,
+                                             on ? fs::perm_options::remove : fs::perm_options::add);
+                         },
+                         FailReason::TargetNotWritable, ""});
+#ifndef _WIN32
+    // A disk that fills up: the engine may write no file larger than this.
+    cases.push_back({"full disk",
+                     [](bool on) {
+                         rlimit size{};
+                         getrlimit(RLIMIT_FSIZE, &size);
+                         size.rlim_cur = on ? 256 * 1024 : size.rlim_max;
+                         setrlimit(RLIMIT_FSIZE, &size);
+                     },
+                     FailReason::TargetDiskFull, "File too large"});
+    // Beyond the limit a write fails, rather than the program.
+    signal(SIGXFSZ, SIG_IGN);
+#endif
+    SetEnv("FAKETOOL_PDF_BYTES", "1048576");
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        std::ofstream(target, std::ios::binary) << "%PDF-1.4 the user's own";
+        each.limit(true);
+        const JobState state = Convert();
+        each.limit(false);
+        EXPECT_EQ(state, JobState::Failed);
+        EXPECT_TRUE(Read(target) == "%PDF-1.4 the user's own") << fs::file_size(target);
+        EXPECT_EQ(ListFolder(m_out), "novel.pdf");
+        // Why, for whoever tells the user.
+        const JobItem job = m_engine.GetJob(0);
+        EXPECT_EQ(job.Reason, each.reason);
+        EXPECT_FALSE(job.ReasonDetail.empty());
+        EXPECT_NE(job.ReasonDetail.find(Wide(each.detail)), std::wstring::npos);
+    }
+    // Without the limits the same conversion goes through.
+    EXPECT_EQ(Convert(), JobState::Finished);
+    EXPECT_GE(fs::file_size(target), 1048576u);
+    EXPECT_EQ(ListFolder(m_out), "novel.pdf");
+}
+
+TEST_F(StandInRecipe, AStopEndsTheToolAtOnceAndTheJobStoppedWithoutTheSecond)
+{
+    const fs::path pids = m_home.Path() / "pids";
+    SetEnv("FAKETOOL_PIDS", pids.string().c_str());
+    SetEnv("FAKETOOL_HANG", "mobi2html");
+    std::thread stopper([&] {
+        // Once the tool runs, however long it means to take.
+        while (ReadPids(pids).empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         m_engine.RequestStop();
     });
     EXPECT_EQ(Convert(), JobState::Stopped);
@@ -190,14 +269,13 @@ TEST_F(StandInRecipe, AStopDuringTheFirstToolEndsTheJobStoppedWithoutTheSecond)
     stopper.join();
     EXPECT_EQ(m_steps, (std::vector<int32_t>{25, 50}));
     EXPECT_FALSE(fs::exists(m_out / "novel.pdf"));
-    // The stand-in runs on by itself and, on Windows, its script with it (cmd
-    // keeps the script open until it has removed itself); let both finish
-    // before the home goes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    for (int i = 0; i < 100 && ListFolder(m_home.Workspace()).find("quillora") != std::string::npos;
-         ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    fs::remove_all(fs::path(WorkspaceFolder()) / "html");
+    // Only the first tool ever ran, and it is gone (awaited: it ends a moment
+    // after the runner has let it go), so nothing writes into the run's files.
+    const std::vector<int> started = ReadPids(pids);
+    ASSERT_EQ(started.size(), 1u);
+    AwaitProcessEnd(started[0]);
+    SetEnv("FAKETOOL_PIDS", nullptr);
+    SetEnv("FAKETOOL_HANG", nullptr);
 }
 
 } // namespace

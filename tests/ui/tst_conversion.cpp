@@ -1,12 +1,15 @@
 // Runs of the real window over real books with the real tools in bin/core.
 #include "cmylistctrl.h"
+#include "pathrules.h"
 #include "uitestsupport.h"
 
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -80,6 +83,30 @@ private:
         return file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-";
     }
 
+    // tarnwick-cli, to its end; its exit status.
+    static int RunCli(const QStringList &arguments)
+    {
+        QProcess cli;
+        cli.start(CLI_PATH, arguments);
+        return cli.waitForFinished(300000) ? cli.exitCode() : -1;
+    }
+    static QString Output(const QString &program, const QStringList &arguments)
+    {
+        QProcess process;
+        process.start(program, arguments);
+        process.waitForFinished(60000);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+    // The PDF's number of pages and of pictures.
+    static QPair<int, int> PagesAndPictures(const QString &pdf)
+    {
+        const QString info = Output("pdfinfo", {pdf});
+        const QRegularExpressionMatch pages = QRegularExpression(R"(Pages:\s+(\d+))").match(info);
+        // pdfimages -list: two lines of headings, then a line a picture.
+        const int pictures = int(Output("pdfimages", {"-list", pdf}).count('\n')) - 2;
+        return {pages.hasMatch() ? pages.captured(1).toInt() : -1, pictures};
+    }
+
     UiTestHome &m_home;
 
 private slots:
@@ -98,7 +125,7 @@ private slots:
                                                 "1:Finished", "2:Converting...", "2:Finished"}));
         for (int i = 0; i < 3; ++i)
             QVERIFY(IsPdf(QString("%1/book%2.pdf").arg(out).arg(i)));
-        QCOMPARE(window.Bar()->value(), 100);
+        QCOMPARE(window.Bar()->value(), window.Bar()->maximum());
         QVERIFY(std::is_sorted(window.barValues.begin(), window.barValues.end()));
         // Convert All takes the check marks away.
         QCOMPARE(window.List()->GetCheck(0) + window.List()->GetCheck(2), 0);
@@ -134,7 +161,8 @@ private slots:
         // The Status cell's tooltip says why.
         QCOMPARE(window.List()->topLevelItem(0)->toolTip(3), QString("not an AZW/MOBI book"));
         QCOMPARE(window.List()->topLevelItem(1)->toolTip(3), QString());
-        QVERIFY(window.barValues.contains(50));
+        // The first of two books, four steps each, is spent.
+        QVERIFY(window.barValues.contains(4));
         QVERIFY(std::is_sorted(window.barValues.begin(), window.barValues.end()));
         QVERIFY(window.Idle());
     }
@@ -175,9 +203,9 @@ private slots:
         for (const QString &target : targets)
             QCOMPARE(IsPdf(target), answer == QMessageBox::Yes);
         if (answer == QMessageBox::No) {
-            // Each refusal moves the bar on by one job's share.
-            QCOMPARE(barAtQuestion, QList<int>({0, 33, 66}));
-            QCOMPARE(window.Bar()->value(), 99);
+            // Each refusal moves the bar on by one job's four steps, to the end.
+            QCOMPARE(barAtQuestion, QList<int>({0, 4, 8}));
+            QCOMPARE(window.Bar()->value(), window.Bar()->maximum());
         }
         QVERIFY(window.Idle());
     }
@@ -276,6 +304,57 @@ private slots:
                               "Are you sure that you want to stop?", "The converting stopped."}));
         QVERIFY(window.Idle());
         QVERIFY(!QFile::exists(out + "/book2.pdf"));
+    }
+
+    void convertsBesideTwoCommandLinesInOneHome()
+    {
+        // What each book gives converted alone: pages and pictures.
+        const QStringList kinds = {"large.azw", "oldformat.azw", "hybrid.azw", "sample.azw"};
+        const QString aloneOut = Folder("alone-out");
+        const QStringList alone = Books(m_home.Path() + "/alone", kinds);
+        QCOMPARE(RunCli(QStringList{"-o", aloneOut} + alone), 0);
+        QMap<QString, QPair<int, int>> expected;
+        for (int i = 0; i < kinds.size(); ++i)
+            expected[kinds[i]] = PagesAndPictures(QString("%1/book%2.pdf").arg(aloneOut).arg(i));
+        QVERIFY(expected["large.azw"].second >= 28);
+
+        // The long book with pictures in each of three programs, and a few
+        // small ones beside it, all in one workspace at once.
+        const QStringList windowKinds = {"large.azw", "sample.azw", "oldformat.azw"};
+        const QStringList firstKinds = {"oldformat.azw", "large.azw", "hybrid.azw"};
+        const QStringList secondKinds = {"sample.azw", "hybrid.azw", "oldformat.azw", "large.azw"};
+        const QString windowOut = Folder("together-window");
+        const QString firstOut = Folder("together-first");
+        const QString secondOut = Folder("together-second");
+        QProcess first;
+        QProcess second;
+        first.start(CLI_PATH, QStringList{"-o", firstOut} +
+                                  Books(m_home.Path() + "/together-first-in", firstKinds));
+        second.start(CLI_PATH, QStringList{"-o", secondOut} +
+                                   Books(m_home.Path() + "/together-second-in", secondKinds));
+        Window window(windowOut);
+        window.Add(Books(m_home.Path() + "/together-window-in", windowKinds));
+        QTest::mouseClick(window.Button(ControlName::ConvertAll), Qt::LeftButton);
+        QVERIFY(WaitForRunEnd(window.dialog));
+        for (QProcess *cli : {&first, &second})
+            QVERIFY(cli->state() == QProcess::NotRunning || cli->waitForFinished(300000));
+
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(ColumnTexts(window.dialog, 3), QStringList(3, "Finished"));
+        QVERIFY(window.messages.Texts.isEmpty());
+        const QList<QPair<QString, QStringList>> outputs = {
+            {windowOut, windowKinds}, {firstOut, firstKinds}, {secondOut, secondKinds}};
+        for (const auto &[out, books] : outputs) {
+            for (int i = 0; i < books.size(); ++i) {
+                const QString pdf = QString("%1/book%2.pdf").arg(out).arg(i);
+                QCOMPARE(PagesAndPictures(pdf), expected[books[i]]);
+            }
+        }
+        QCOMPARE(QDir(QString::fromStdWString(WorkspaceFolder()))
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     void stopQuestionHoldsTheRun_data()

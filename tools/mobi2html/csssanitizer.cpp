@@ -13,9 +13,14 @@ bool isHex(char c)
     return hexValue(c) >= 0;
 }
 
+bool isNewline(char c)
+{
+    return c == '\n' || c == '\r' || c == '\f';
+}
+
 bool isWhitespace(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+    return c == ' ' || c == '\t' || isNewline(c);
 }
 
 bool isNameChar(char c)
@@ -148,6 +153,13 @@ private:
             AppendUtf8(value, cp == 0 ? 0xFFFD : cp);
             return true;
         }
+        // A NUL reads as U+FFFD, as in the rest of CSS; kept, it would be
+        // written back as an escape that reads as U+FFFD only the next time.
+        if (m_css[m_pos] == '\0') {
+            ++m_pos;
+            AppendUtf8(value, 0xFFFD);
+            return true;
+        }
         value += m_css[m_pos++];
         return true;
     }
@@ -158,7 +170,8 @@ private:
         while (!atEnd()) {
             const char c = m_css[m_pos];
             if (c == '\\') {
-                if (m_pos + 1 < m_css.size() && m_css[m_pos + 1] == '\n')
+                // A backslash before a line's end escapes nothing and ends the name.
+                if (m_pos + 1 < m_css.size() && isNewline(m_css[m_pos + 1]))
                     break;
                 readEscape(value);
             } else if (isNameChar(c)) {
@@ -208,7 +221,8 @@ private:
     {
         const std::string name = toLower(readName());
         if (name.empty()) {
-            appendSafe(m_out, m_css[m_pos++]);
+            if (!atEnd())
+                appendSafe(m_out, m_css[m_pos++]);
             return;
         }
         if (!atEnd() && m_css[m_pos] == '(' && name == "url") {

@@ -255,9 +255,14 @@ private:
             const size_t end = findRawTextEnd(name);
             m_out += sanitizeCss(m_html.substr(start, end - start));
             m_pos = end;
-            // Left open, it would turn every later part of the book into style text.
-            if (atEnd())
-                m_out += "</" + tag.name + ">";
+            // The end tag, whatever became of it in the book (cut off by the end
+            // of the text, it is no tag at all): left open, the style would turn
+            // every later part of the book into style text.
+            if (!atEnd()) {
+                m_pos += 2; // "</"
+                parseTag();
+            }
+            m_out += "</" + tag.name + ">";
         }
     }
 

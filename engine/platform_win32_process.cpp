@@ -1,0 +1,243 @@
+// Windows side of the platform interface: pipes and the tools' processes.
+
+#include "platform.h"
+#include "win32handle.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+#include <windows.h>
+
+namespace platform {
+
+bool MakePipe(PipeHandle &read, PipeHandle &write)
+{
+    SECURITY_ATTRIBUTES inheritable = {};
+    inheritable.nLength = sizeof inheritable;
+    inheritable.bInheritHandle = TRUE;
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!::CreatePipe(&readEnd, &writeEnd, &inheritable, 0))
+        return false;
+    read = readEnd;
+    write = writeEnd;
+    return true;
+}
+
+bool KeepFromChild(PipeHandle handle)
+{
+    return handle != kNoPipe && ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
+}
+
+void ClosePipe(PipeHandle &handle)
+{
+    if (handle != kNoPipe) {
+        ::CloseHandle(handle);
+        handle = kNoPipe;
+    }
+}
+
+namespace {
+
+// Anonymous pipes cannot be waited on, so a thread of its own reads the
+// tool's output as it comes and wakes the waiting runner through an event.
+// The thread shares this state with the process object and may outlive it:
+// it ends by itself once the pipe breaks, which is when the last process
+// holding its other end has gone.
+struct OutputReader
+{
+    explicit OutputReader(HANDLE pipe)
+        : pipe(pipe), ready(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          done(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {}
+
+    Handle pipe;
+    Handle ready; // set while output or the end waits to be taken
+    Handle done;  // set once the thread has seen the end
+    std::mutex mutex;
+    std::string queued;
+    bool ended = false; // the pipe broke: nothing more comes
+
+    static void Run(std::shared_ptr<OutputReader> self)
+    {
+        char piece[4096];
+        for (;;) {
+            DWORD got = 0;
+            const bool ok = ::ReadFile(self->pipe.get(), piece, sizeof piece, &got, nullptr);
+            std::lock_guard guard(self->mutex);
+            if (ok)
+                self->queued.append(piece, got);
+            else
+                self->ended = true;
+            if (!self->queued.empty() || self->ended)
+                ::SetEvent(self->ready.get());
+            if (self->ended) {
+                ::SetEvent(self->done.get());
+                return;
+            }
+        }
+    }
+};
+
+class Win32ToolProcess final : public ToolProcess
+{
+public:
+    Win32ToolProcess(HANDLE process, HANDLE job, HANDLE output) : m_process(process), m_job(job)
+    {
+        if (output == nullptr)
+            return;
+        m_reader = std::make_shared<OutputReader>(output);
+        if (!m_reader->ready.valid() || !m_reader->done.valid()) {
+            m_reader.reset();
+            return;
+        }
+        try {
+            m_thread = std::thread(&OutputReader::Run, m_reader);
+        } catch (const std::system_error &) {
+            // Without a reader the tool's output is not passed on, but it is
+            // still watched until it ends.
+            m_reader.reset();
+        }
+    }
+
+    ~Win32ToolProcess() override
+    {
+        // Closing the job ends whatever the tool left running in it.
+        if (!m_job.valid())
+            ::TerminateProcess(m_process.get(), 1);
+        m_job.close();
+        if (!m_thread.joinable())
+            return;
+        // The pipe breaks as the last of them goes. A reader that does not
+        // see it (a process outside the job holds the pipe) is left to end
+        // on its own.
+        if (::WaitForSingleObject(m_reader->done.get(), kGraceMs) == WAIT_OBJECT_0)
+            m_thread.join();
+        else
+            m_thread.detach();
+    }
+
+    void Terminate() override
+    {
+        if (m_job.valid())
+            ::TerminateJobObject(m_job.get(), 1);
+        else
+            ::TerminateProcess(m_process.get(), 1);
+        ::WaitForSingleObject(m_process.get(), kGraceMs);
+    }
+
+    WaitResult Wait(int timeoutMs) override
+    {
+        HANDLE objects[2] = {m_process.get(), m_reader ? m_reader->ready.get() : nullptr};
+        const DWORD count = m_reader ? 2 : 1;
+        // The process comes first: when both are signalled, the end wins, and
+        // the runner drains what is left.
+        const DWORD woke =
+            ::WaitForMultipleObjects(count, objects, FALSE, DWORD(std::max(timeoutMs, 0)));
+        if (woke == WAIT_OBJECT_0)
+            return WaitResult::Ended;
+        if (woke == WAIT_OBJECT_0 + 1)
+            return WaitResult::Output;
+        return WaitResult::TimedOut;
+    }
+
+    ptrdiff_t Read(char *buffer, size_t size) override
+    {
+        if (!m_reader)
+            return 0;
+        std::unique_lock guard(m_reader->mutex);
+        if (m_reader->queued.empty() && !m_reader->ended && ProcessEnded()) {
+            // The tool has ended but the reader may not have fetched its last
+            // bytes yet. They are in the pipe already, so this wait is only as
+            // long as the reader needs; the limit covers a process started by
+            // the tool that keeps the pipe open after it.
+            ::ResetEvent(m_reader->ready.get());
+            guard.unlock();
+            ::WaitForSingleObject(m_reader->ready.get(), kCatchUpMs);
+            guard.lock();
+        }
+        if (!m_reader->queued.empty()) {
+            const size_t taken = std::min(size, m_reader->queued.size());
+            std::copy_n(m_reader->queued.data(), taken, buffer);
+            m_reader->queued.erase(0, taken);
+            if (m_reader->queued.empty() && !m_reader->ended)
+                ::ResetEvent(m_reader->ready.get());
+            return ptrdiff_t(taken);
+        }
+        if (m_reader->ended) {
+            // Once said, the end no longer wakes the runner.
+            ::ResetEvent(m_reader->ready.get());
+            return 0;
+        }
+        ::ResetEvent(m_reader->ready.get());
+        return -1;
+    }
+
+private:
+    static constexpr DWORD kCatchUpMs = 250;
+    static constexpr DWORD kGraceMs = 2000;
+
+    bool ProcessEnded() const { return ::WaitForSingleObject(m_process.get(), 0) == WAIT_OBJECT_0; }
+
+    Handle m_process;
+    Handle m_job; // none where the system refused one
+    std::shared_ptr<OutputReader> m_reader;
+    std::thread m_thread;
+};
+
+} // namespace
+
+std::unique_ptr<ToolProcess> StartScript(const std::wstring &scriptPath, PipeHandle stdinRead,
+                                         PipeHandle stdoutRead, PipeHandle stdoutWrite)
+{
+    if (scriptPath.empty())
+        return nullptr;
+
+    // The runner's own copy of the read end; the tool must not inherit it.
+    HANDLE output = nullptr;
+    if (stdoutRead != kNoPipe &&
+        !::DuplicateHandle(::GetCurrentProcess(), stdoutRead, ::GetCurrentProcess(), &output, 0,
+                           FALSE, DUPLICATE_SAME_ACCESS))
+        return nullptr;
+
+    // The system may write into the command line, so it gets a buffer of its own.
+    const std::wstring quoted = L"\"" + scriptPath + L"\"";
+    std::vector<wchar_t> commandLine(quoted.begin(), quoted.end());
+    commandLine.push_back(L'\0');
+
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = stdinRead;
+    startup.hStdOutput = stdoutWrite;
+    startup.hStdError = stdoutWrite;
+    PROCESS_INFORMATION started = {};
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                          CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                          &started)) {
+        if (output)
+            ::CloseHandle(output);
+        return nullptr;
+    }
+    // In a job of its own before it runs, so that all it starts is in there
+    // too; the job ends them all when its last handle closes, also when the
+    // program itself is ended.
+    HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job && (!::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
+                                           sizeof limits) ||
+                !::AssignProcessToJobObject(job, started.hProcess))) {
+        ::CloseHandle(job);
+        job = nullptr;
+    }
+    ::ResumeThread(started.hThread);
+    ::CloseHandle(started.hThread);
+    return std::make_unique<Win32ToolProcess>(started.hProcess, job, output);
+}
+
+} // namespace platform
