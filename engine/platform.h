@@ -104,10 +104,10 @@ std::unique_ptr<FolderLock> LockFolder(const std::wstring &folder, bool exclusiv
 std::string ScriptText(const std::wstring &command, const std::wstring &scriptPath);
 std::wstring QuoteArgument(const std::wstring &argument);
 
-// Pipes between the runner and a tool. Both ends are kept from other
-// children until StartScript hands one to the tool.
-bool MakePipe(PipeHandle &read, PipeHandle &write);
-bool KeepFromChild(PipeHandle handle);
+// Pipes between the runner and a tool. The runner's end never reaches a
+// child; the other end reaches only the tool, through StartScript.
+enum class PipeEnd { Read, Write };
+bool MakePipe(PipeHandle &read, PipeHandle &write, PipeEnd runnersEnd);
 void ClosePipe(PipeHandle &handle); // sets kNoPipe
 
 enum class WaitResult { Ended, Output, TimedOut };

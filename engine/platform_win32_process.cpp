@@ -14,7 +14,7 @@
 
 namespace platform {
 
-bool MakePipe(PipeHandle &read, PipeHandle &write)
+bool MakePipe(PipeHandle &read, PipeHandle &write, PipeEnd runnersEnd)
 {
     SECURITY_ATTRIBUTES inheritable = {};
     inheritable.nLength = sizeof inheritable;
@@ -25,12 +25,10 @@ bool MakePipe(PipeHandle &read, PipeHandle &write)
         return false;
     read = readEnd;
     write = writeEnd;
-    return true;
-}
-
-bool KeepFromChild(PipeHandle handle)
-{
-    return handle != kNoPipe && ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
+    // A pipe whose own end could not be kept from the tool still works; the
+    // caller reports it.
+    return ::SetHandleInformation(runnersEnd == PipeEnd::Read ? readEnd : writeEnd,
+                                  HANDLE_FLAG_INHERIT, 0) != 0;
 }
 
 void ClosePipe(PipeHandle &handle)
