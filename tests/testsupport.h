@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
-// A private, empty home for one test: the workspace and settings go there and
-// are removed with it.
+// A private, empty home for one test: the application-data folder, and so
+// the workspace, lies in it (XDG_DATA_HOME on POSIX, the user's AppData shell
+// folder on Windows), and all of it is removed with it. The data folder's name
+// may be any, such as a user name in another script.
 class TempHome
 {
 public:
-    TempHome();
+    explicit TempHome(const std::filesystem::path &dataFolderName = "data");
     ~TempHome();
     TempHome(const TempHome &) = delete;
     TempHome &operator=(const TempHome &) = delete;
@@ -21,7 +23,11 @@ public:
 
 private:
     std::filesystem::path m_path;
+#ifdef _WIN32
+    std::wstring m_oldDataHome;
+#else
     std::string m_oldDataHome;
+#endif
     bool m_hadDataHome = false;
 };
 
@@ -41,7 +47,25 @@ void AwaitProcessEnd(int pid);
 // The most memory this process has held at once, in bytes.
 size_t PeakMemoryBytes();
 
-// Standard output of a shell command (for pdftotext and friends).
-std::string CommandOutput(const std::string &command);
+// A file of the tests' books and pictures (tests/data).
+std::filesystem::path TestData(const std::string &name);
+
+// A whole file's bytes; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path &path);
+
+#ifndef _WIN32
+// One program's run, to its end.
+struct ProcessResult
+{
+    int ExitCode = -1; // 128 + the signal for a program that a signal ended
+    std::string Output;
+    std::string Errors;
+};
+// Runs a program found on PATH directly, with no shell and no input, and
+// waits for it. One that cannot be started exits 127 and says why in Errors.
+ProcessResult RunProcess(const std::vector<std::string> &arguments);
+// The same for a command line of /bin/sh.
+ProcessResult RunShell(const std::string &command);
 // Quotes one argument for that shell.
 std::string ShellQuote(const std::string &argument);
+#endif
