@@ -148,11 +148,12 @@ void HttpTestServer::Answer(const Client &client, const std::string &target)
         const std::lock_guard guard(m_lock);
         m_log.push_back(target);
         const auto route = m_routes.find(target.substr(0, target.find('?')));
-        response = route != m_routes.end() ? route->second : Response{404, "text/plain", ""};
+        response = route != m_routes.end() ? route->second : Response{404, "text/plain", "", ""};
     }
-    SendAll(client.Socket,
-            "HTTP/1.1 " + std::to_string(response.Status) + " " + Reason(response.Status) +
-                "\r\nContent-Type: " + response.ContentType +
-                "\r\nContent-Length: " + std::to_string(response.Body.size()) +
-                "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + response.Body);
+    SendAll(client.Socket, "HTTP/1.1 " + std::to_string(response.Status) + " " +
+                               Reason(response.Status) +
+                               "\r\nContent-Type: " + response.ContentType +
+                               "\r\nContent-Length: " + std::to_string(response.Body.size()) +
+                               "\r\nCache-Control: no-store\r\nConnection: close\r\n" +
+                               response.ExtraHeaders + "\r\n" + response.Body);
 }

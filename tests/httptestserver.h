@@ -20,6 +20,7 @@ public:
         int Status = 200;
         std::string ContentType = "text/html; charset=utf-8";
         std::string Body;
+        std::string ExtraHeaders; // whole lines, each ending in \r\n
     };
 
     HttpTestServer();
