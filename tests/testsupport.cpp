@@ -94,7 +94,12 @@ TempHome::~TempHome()
 
 fs::path TempHome::Workspace() const
 {
+#ifdef _WIN32
     return fs::path(WorkspaceFolder());
+#else
+    // Not through the locale, which may know no script but ASCII.
+    return fs::path(ToUtf8(WorkspaceFolder()));
+#endif
 }
 
 std::wstring Native(std::wstring path)
@@ -116,8 +121,11 @@ std::string ListFolder(const fs::path &folder)
 {
     std::vector<std::string> names;
     std::error_code error;
-    for (const auto &entry : fs::directory_iterator(folder, error))
-        names.push_back(entry.path().filename().string());
+    for (const auto &entry : fs::directory_iterator(folder, error)) {
+        // As UTF-8, so that a name in any script comes through on Windows too.
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
     std::sort(names.begin(), names.end());
     std::string joined;
     for (const auto &name : names)
