@@ -237,8 +237,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<ToolProcess> StartScript(const std::wstring &scriptPath, PipeHandle stdinRead,
-                                         PipeHandle stdoutRead, PipeHandle stdoutWrite)
+std::unique_ptr<ToolProcess> StartScript(const std::wstring &scriptPath, const std::wstring &,
+                                         PipeHandle stdinRead, PipeHandle stdoutRead,
+                                         PipeHandle stdoutWrite)
 {
     if (scriptPath.empty() || stdinRead == kNoPipe || stdoutRead == kNoPipe ||
         stdoutWrite == kNoPipe)

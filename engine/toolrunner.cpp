@@ -43,7 +43,8 @@ bool QuilloraEng::RunTool(const std::wstring &command)
     if (!platform::MakePipe(ChildStdinRead, ChildStdinWrite, platform::PipeEnd::Write))
         platform::DebugOutput("Stdin CreatePipe\n");
 
-    m_tool = platform::StartScript(script, ChildStdinRead, ChildStdoutRead, ChildStdoutWrite);
+    m_tool =
+        platform::StartScript(script, command, ChildStdinRead, ChildStdoutRead, ChildStdoutWrite);
     if (!m_tool) {
         platform::DebugOutput("CreateProcess\n");
         ClosePipes();

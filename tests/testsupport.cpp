@@ -36,52 +36,32 @@ extern char **environ;
 
 namespace fs = std::filesystem;
 
-#ifdef _WIN32
-namespace {
-
-// Where the shell looks up the user's folders, AppData among them.
-constexpr wchar_t kShellFolders[] =
-    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
-
-} // namespace
-#endif
-
 TempHome::TempHome(const fs::path &dataFolderName)
 {
     static std::atomic<int> counter{0};
-    m_path = fs::temp_directory_path() /
+    m_root = fs::temp_directory_path() /
              ("tarnwick-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(m_path);
+    fs::remove_all(m_root);
+    m_path = m_root / "home";
     fs::create_directories(m_path);
-    const fs::path data = m_path / dataFolderName;
+    // There from the start, as a user's data folder is.
+    m_data = m_root / dataFolderName;
+    fs::create_directories(m_data);
 #ifdef _WIN32
-    wchar_t old[32768];
-    DWORD size = sizeof old;
-    m_hadDataHome = RegGetValueW(HKEY_CURRENT_USER, kShellFolders, L"AppData",
-                                 RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, old,
-                                 &size) == ERROR_SUCCESS;
-    if (m_hadDataHome)
-        m_oldDataHome = old;
-    const std::wstring folder = data.wstring();
-    RegSetKeyValueW(HKEY_CURRENT_USER, kShellFolders, L"AppData", REG_EXPAND_SZ, folder.c_str(),
-                    DWORD((folder.size() + 1) * sizeof(wchar_t)));
+    m_oldDataHome = platform::SetAppDataFolder(m_data.wstring());
 #else
     if (const char *old = std::getenv("XDG_DATA_HOME")) {
         m_hadDataHome = true;
         m_oldDataHome = old;
     }
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    setenv("XDG_DATA_HOME", m_data.c_str(), 1);
 #endif
 }
 
 TempHome::~TempHome()
 {
 #ifdef _WIN32
-    if (m_hadDataHome)
-        RegSetKeyValueW(HKEY_CURRENT_USER, kShellFolders, L"AppData", REG_EXPAND_SZ,
-                        m_oldDataHome.c_str(), DWORD((m_oldDataHome.size() + 1) * sizeof(wchar_t)));
-    else
-        RegDeleteKeyValueW(HKEY_CURRENT_USER, kShellFolders, L"AppData");
+    platform::SetAppDataFolder(m_oldDataHome);
 #else
     if (m_hadDataHome)
         setenv("XDG_DATA_HOME", m_oldDataHome.c_str(), 1);
@@ -89,7 +69,7 @@ TempHome::~TempHome()
         unsetenv("XDG_DATA_HOME");
 #endif
     std::error_code ignored;
-    fs::remove_all(m_path, ignored);
+    fs::remove_all(m_root, ignored);
 }
 
 fs::path TempHome::Workspace() const

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-// A private, empty home for one test: the application-data folder, and so
-// the workspace, lies in it (XDG_DATA_HOME on POSIX, the user's AppData shell
-// folder on Windows), and all of it is removed with it. The data folder's name
-// may be any, such as a user name in another script.
+// A private, empty folder for one test's files, and beside it the user's
+// application-data folder, where the workspace lies (XDG_DATA_HOME on POSIX,
+// the engine's own setting on Windows); both go with it. The data
+// folder's name may be any, such as a user name in another script.
 class TempHome
 {
 public:
@@ -18,17 +18,20 @@ public:
     TempHome &operator=(const TempHome &) = delete;
 
     const std::filesystem::path &Path() const { return m_path; }
+    const std::filesystem::path &DataFolder() const { return m_data; }
     // The engine's workspace inside this home.
     std::filesystem::path Workspace() const;
 
 private:
+    std::filesystem::path m_root;
     std::filesystem::path m_path;
+    std::filesystem::path m_data;
 #ifdef _WIN32
     std::wstring m_oldDataHome;
 #else
     std::string m_oldDataHome;
-#endif
     bool m_hadDataHome = false;
+#endif
 };
 
 // Test paths are written with backslashes; this gives the platform's form.

@@ -116,8 +116,9 @@ TEST_F(ToolRunner, ScriptBytes)
     EXPECT_EQ(NameOfPath(path).rfind(L"quillora", 0), 0u);
     const std::string bytes = platform::ReadWholeFile(path).value_or("");
 #ifdef _WIN32
-    const std::string expected =
-        "chcp " + std::to_string(GetACP()) + "\r\n\r\nC\r\n\r\ndel \"" + ToUtf8(path) + "\"";
+    // The command and the script's path come in cmd.exe's environment.
+    const std::string expected = "chcp " + std::to_string(GetACP()) +
+                                 "\r\n\r\n%TARNWICK_COMMAND%\r\n\r\ndel \"%TARNWICK_SCRIPT%\"";
     EXPECT_EQ(path.substr(path.size() - 4), L".bat");
 #else
     const std::string expected = "export LC_ALL=C.UTF-8\n\nC\n\nrm -f -- '" + ToUtf8(path) + "'";
@@ -127,6 +128,9 @@ TEST_F(ToolRunner, ScriptBytes)
     platform::RemoveFile(path);
 }
 
+// On Windows the command reaches cmd.exe in its environment, not in the
+// script (StandInNames runs paths in three scripts through it).
+#ifndef _WIN32
 TEST_F(ToolRunner, CommandTextIsWrittenAsUtf8)
 {
     const RunClaim claim(L"quillora");
@@ -135,6 +139,7 @@ TEST_F(ToolRunner, CommandTextIsWrittenAsUtf8)
               std::string::npos);
     platform::RemoveFile(path);
 }
+#endif
 
 // How fast a tool's end is seen is bench_toolrunner's to measure.
 TEST_F(ToolRunner, AToolThatEndsAtOnceReturnsWhateverItsExitCode)
@@ -229,11 +234,11 @@ TEST_F(ToolRunner, OutputOfALongerRunIsPassedOnAsItComes)
 TEST_F(ToolRunner, AScriptThatCannotBeWrittenFailsTheRun)
 {
     // The workspace cannot be made where a file stands in the way.
-    std::ofstream(m_home.Path() / "data") << "in the way";
+    std::ofstream(m_home.Workspace()) << "in the way";
     EXPECT_EQ(m_engine.WriteBatchFile(L"C", RunClaim(L"quillora")), L"");
     EXPECT_FALSE(m_engine.RunTool(ToolCommand(L"exit 0")));
     EXPECT_EQ(g_debugLines, "CreateProcess\n");
-    fs::remove(m_home.Path() / "data");
+    fs::remove(m_home.Workspace());
 }
 
 // cmd.exe takes the arguments as the recipe quotes them: a POSIX shell's case.

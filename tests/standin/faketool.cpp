@@ -27,7 +27,10 @@
 #ifdef _WIN32
 #include <process.h>
 #include <vector>
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 #define getpid _getpid
 #else
 #include <sys/resource.h>

@@ -131,7 +131,7 @@ TEST(StandInNames, AWorkspaceAndABookUnderNamesInAnyScriptConvert)
         const fs::path name(text);
         SCOPED_TRACE(reinterpret_cast<const char *>(text));
         TempHome home(name);
-        ASSERT_EQ(WorkspaceFolder(), Wide(home.Path() / name / "Quillora"));
+        ASSERT_EQ(WorkspaceFolder(), Wide(home.DataFolder() / "Quillora"));
         const fs::path books = home.Path() / name / "books";
         const fs::path out = home.Path() / name / "out";
         fs::create_directories(books);
