@@ -19,7 +19,7 @@ public:
 
     const std::filesystem::path &Path() const { return m_path; }
     const std::filesystem::path &DataFolder() const { return m_data; }
-    // The engine's workspace inside this home.
+    // The engine's workspace, in the data folder.
     std::filesystem::path Workspace() const;
 
 private:
