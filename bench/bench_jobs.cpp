@@ -1,0 +1,70 @@
+// Books side by side: tarnwick-cli over a folder of eight books of different
+// lengths at --jobs 1 and --jobs 2, and the large book against the floor (its
+// two tools run by hand, one after the other, with the recipe's page options),
+// each with the peak memory of the whole process tree. Prints the ratios.
+//   bench_jobs [runs]
+#include "processrun.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Print(const char *what, const ProcessRun &run)
+{
+    std::printf("%-34s %9.0f %10.1f%s\n", what, run.ms, run.peakTreeKib / 1024.0,
+                run.status == 0 ? "" : "  (failed)");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const fs::path work =
+        fs::temp_directory_path() / ("tarnwick-bench-jobs-" + std::to_string(getpid()));
+    const fs::path books = work / "books";
+    fs::create_directories(books);
+    fs::create_directories(work / "out");
+    setenv("XDG_DATA_HOME", (work / "data").c_str(), 1);
+    const fs::path data = TEST_DATA_DIR;
+    for (const char *book : {"large.azw", "hindi.azw", "linked.azw", "linked-old.azw",
+                             "oldformat.azw", "hybrid.azw", "scripts.azw", "sample.azw"})
+        fs::copy_file(data / book, books / book);
+    const std::string cli = CLI_PATH;
+    const std::string core = (fs::path(cli).parent_path() / "core").string();
+
+    std::printf("median time of %d runs; peaks are the highest of them\n", runs);
+    std::printf("%-34s %9s %10s\n", "", "time ms", "peak MiB");
+    const auto folder = [&](const char *jobs) {
+        return MedianRun(runs, {cli, "--overwrite", "--jobs", jobs, "-o", (work / "out").string(),
+                                books.string()});
+    };
+    const ProcessRun one = folder("1");
+    Print("folder of 8 books, --jobs 1", one);
+    const ProcessRun two = folder("2");
+    Print("folder of 8 books, --jobs 2", two);
+    std::printf("throughput --jobs 2 against --jobs 1: ratio %.2f\n\n", one.ms / two.ms);
+
+    const std::string large = (books / "large.azw").string();
+    const ProcessRun ours =
+        MedianRun(runs, {cli, "--overwrite", "-o", (work / "out").string(), large});
+    Print("large.azw, tarnwick-cli", ours);
+    // The recipe's command lines for A4, without the finishing step.
+    const std::string floor =
+        "set -e; rm -rf \"$1/floor\"; \"$2/mobi2html\" \"$3\" \"$1/floor\"; "
+        "\"$2/wkhtmltopdf\" --quiet --page-width 210 --page-height 297 --margin-top 15 "
+        "--margin-bottom 19 --margin-left 15 --margin-right 15 --disable-javascript "
+        "--allow \"$1/floor\" \"$1\"/floor/*.html \"$1/floor.pdf\"";
+    const ProcessRun byHand =
+        MedianRun(runs, {"/bin/sh", "-c", floor, "floor", work.string(), core, large});
+    Print("large.azw, the two tools by hand", byHand);
+    std::printf("tarnwick-cli against the two tools: ratio %.2f\n", ours.ms / byHand.ms);
+    fs::remove_all(work);
+}
