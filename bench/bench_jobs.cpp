@@ -18,8 +18,28 @@ namespace {
 
 void Print(const char *what, const ProcessRun &run)
 {
-    std::printf("%-34s %9.0f %10.1f%s\n", what, run.ms, run.peakTreeKib / 1024.0,
+    std::printf("%-34s %9.0f %9.0f %10.1f%s\n", what, run.ms, run.cpuMs, run.peakTreeKib / 1024.0,
                 run.status == 0 ? "" : "  (failed)");
+}
+
+// Runs the two commands in turn, `runs` times each, so that a change in the
+// load of the machine weighs on both alike; prints both and the median of the
+// ratios of each pair's times.
+void Paired(int runs, const char *firstName, const std::vector<std::string> &first,
+            const char *secondName, const std::vector<std::string> &second, const char *ratio)
+{
+    std::vector<ProcessRun> firsts;
+    std::vector<ProcessRun> seconds;
+    std::vector<double> ratios;
+    for (int i = 0; i < runs; ++i) {
+        firsts.push_back(RunAndSample(first));
+        seconds.push_back(RunAndSample(second));
+        ratios.push_back(firsts.back().ms / seconds.back().ms);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    Print(firstName, Summary(firsts));
+    Print(secondName, Summary(seconds));
+    std::printf("%s: ratio %.2f (median of the pairs)\n", ratio, ratios[ratios.size() / 2]);
 }
 
 } // namespace
@@ -40,31 +60,27 @@ int main(int argc, char **argv)
     const std::string cli = CLI_PATH;
     const std::string core = (fs::path(cli).parent_path() / "core").string();
 
-    std::printf("median time of %d runs; peaks are the highest of them\n", runs);
-    std::printf("%-34s %9s %10s\n", "", "time ms", "peak MiB");
+    std::printf("medians of %d paired runs; peaks are the highest of them\n", runs);
+    std::printf("%-34s %9s %9s %10s\n", "", "time ms", "CPU ms", "peak MiB");
     const auto folder = [&](const char *jobs) {
-        return MedianRun(runs, {cli, "--overwrite", "--jobs", jobs, "-o", (work / "out").string(),
-                                books.string()});
+        return std::vector<std::string>{cli,  "--overwrite",           "--jobs",      jobs,
+                                        "-o", (work / "out").string(), books.string()};
     };
-    const ProcessRun one = folder("1");
-    Print("folder of 8 books, --jobs 1", one);
-    const ProcessRun two = folder("2");
-    Print("folder of 8 books, --jobs 2", two);
-    std::printf("throughput --jobs 2 against --jobs 1: ratio %.2f\n\n", one.ms / two.ms);
+    Paired(runs, "folder of 8 books, --jobs 1", folder("1"), "folder of 8 books, --jobs 2",
+           folder("2"), "throughput of --jobs 2 against --jobs 1 (time 1 / time 2)");
+    std::printf("\n");
 
     const std::string large = (books / "large.azw").string();
-    const ProcessRun ours =
-        MedianRun(runs, {cli, "--overwrite", "-o", (work / "out").string(), large});
-    Print("large.azw, tarnwick-cli", ours);
     // The recipe's command lines for A4, without the finishing step.
     const std::string floor =
         "set -e; rm -rf \"$1/floor\"; \"$2/mobi2html\" \"$3\" \"$1/floor\"; "
         "\"$2/wkhtmltopdf\" --quiet --page-width 210 --page-height 297 --margin-top 15 "
         "--margin-bottom 19 --margin-left 15 --margin-right 15 --disable-javascript "
         "--allow \"$1/floor\" \"$1\"/floor/*.html \"$1/floor.pdf\"";
-    const ProcessRun byHand =
-        MedianRun(runs, {"/bin/sh", "-c", floor, "floor", work.string(), core, large});
-    Print("large.azw, the two tools by hand", byHand);
-    std::printf("tarnwick-cli against the two tools: ratio %.2f\n", ours.ms / byHand.ms);
+    Paired(runs, "large.azw, tarnwick-cli",
+           {cli, "--overwrite", "-o", (work / "out").string(), large},
+           "large.azw, the two tools by hand",
+           {"/bin/sh", "-c", floor, "floor", work.string(), core, large},
+           "tarnwick-cli against the two tools by hand");
     fs::remove_all(work);
 }

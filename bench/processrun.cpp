@@ -83,8 +83,34 @@ ProcessRun RunAndSample(std::vector<std::string> args)
     // The kernel's high-water mark of the largest single process, which no
     // sampling can miss: a floor for the tree's peak.
     run.peakTreeKib = std::max(run.peakTreeKib, usage.ru_maxrss);
+    // The child's usage takes in that of everything it waited for.
+    const auto ms = [](const timeval &t) {
+        return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+    };
+    run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
     run.status = status;
     return run;
+}
+
+ProcessRun Summary(std::vector<ProcessRun> runs)
+{
+    const auto median = [&](double ProcessRun::*field) {
+        std::vector<double> values;
+        for (const ProcessRun &run : runs)
+            values.push_back(run.*field);
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    ProcessRun summary;
+    summary.ms = median(&ProcessRun::ms);
+    summary.cpuMs = median(&ProcessRun::cpuMs);
+    for (const ProcessRun &run : runs) {
+        summary.peakTreeKib = std::max(summary.peakTreeKib, run.peakTreeKib);
+        summary.peakProgramKib = std::max(summary.peakProgramKib, run.peakProgramKib);
+        summary.peakChildKib = std::max(summary.peakChildKib, run.peakChildKib);
+        summary.status = std::max(summary.status, run.status);
+    }
+    return summary;
 }
 
 ProcessRun MedianRun(int runs, const std::vector<std::string> &args)
@@ -92,14 +118,5 @@ ProcessRun MedianRun(int runs, const std::vector<std::string> &args)
     std::vector<ProcessRun> all;
     for (int i = 0; i < runs; ++i)
         all.push_back(RunAndSample(args));
-    std::sort(all.begin(), all.end(),
-              [](const ProcessRun &a, const ProcessRun &b) { return a.ms < b.ms; });
-    ProcessRun median = all[all.size() / 2];
-    for (const ProcessRun &run : all) {
-        median.peakTreeKib = std::max(median.peakTreeKib, run.peakTreeKib);
-        median.peakProgramKib = std::max(median.peakProgramKib, run.peakProgramKib);
-        median.peakChildKib = std::max(median.peakChildKib, run.peakChildKib);
-        median.status = std::max(median.status, run.status);
-    }
-    return median;
+    return Summary(std::move(all));
 }

@@ -8,6 +8,7 @@
 struct ProcessRun
 {
     double ms = 0;
+    double cpuMs = 0;        // user and system time of the program and all below it
     long peakTreeKib = 0;    // the most the program and all below it held at once
     long peakProgramKib = 0; // the program alone
     long peakChildKib = 0;   // the largest of the processes below it
@@ -17,6 +18,8 @@ struct ProcessRun
 // Runs args[0] with the arguments after it, its standard output thrown away.
 ProcessRun RunAndSample(std::vector<std::string> args);
 
-// The run of median time of `runs`; peaks are the highest of all runs, the
+// The median time and CPU time of the runs; peaks are the highest of them, the
 // status the worst.
+ProcessRun Summary(std::vector<ProcessRun> runs);
+
 ProcessRun MedianRun(int runs, const std::vector<std::string> &args);
