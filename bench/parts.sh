@@ -2,10 +2,12 @@
 # Long books in parts: renders each book's HTML (mobi2html's) once whole and
 # once as two halves, split at the chapter boundary nearest the middle of the
 # text, rendered at once and joined with qpdf. Prints the median times, the
-# ratio, and the page counts of both PDFs.
+# ratio, each half's time alone (what two idle cores could reach), and the
+# page counts of both PDFs.
 #   bench/parts.sh [build dir] [runs] [book...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/lib.sh
 build=${1:-build/release}
 runs=${2:-5}
 shift $(($# < 2 ? $# : 2))
@@ -17,30 +19,20 @@ trap 'rm -rf "$work"' EXIT
 page=(--quiet --page-width 210 --page-height 297 --margin-top 15 --margin-bottom 19
     --margin-left 15 --margin-right 15 --disable-javascript --allow "$work/html")
 
-median() { # command...; prints the median of $runs runs in milliseconds
-    local times=()
-    for ((i = 0; i < runs; i++)); do
-        local start end
-        start=$(date +%s%N)
-        "$@" >/dev/null 2>&1
-        end=$(date +%s%N)
-        times+=($(((end - start) / 1000000)))
-    done
-    printf '%s\n' "${times[@]}" | sort -n | sed -n "$((runs / 2 + 1))p"
-}
 
 whole() { wkhtmltopdf "${page[@]}" "$work/html/book.html" "$work/whole.pdf"; }
 
+half() { wkhtmltopdf "${page[@]}" "$work/html/$1.html" "$work/$1.pdf"; }
+
 parts() {
-    wkhtmltopdf "${page[@]}" "$work/html/a.html" "$work/a.pdf" &
-    wkhtmltopdf "${page[@]}" "$work/html/b.html" "$work/b.pdf" &
+    half a &
+    half b &
     wait
     qpdf --empty --pages "$work/a.pdf" "$work/b.pdf" -- "$work/joined.pdf"
 }
 
-pages() { pdfinfo "$1" 2>/dev/null | awk '/^Pages:/ { print $2 }'; }
-
-printf '%-12s %12s %12s %8s %12s %12s\n' book whole parts ratio "whole pages" "parts pages"
+printf '%-12s %9s %9s %6s %9s %9s %6s %6s\n' book whole parts ratio "half 1" "half 2" pages \
+    joined
 for book in "${books[@]}"; do
     rm -rf "$work/html"
     "$build/bin/core/mobi2html" "$book" "$work/html" >/dev/null
@@ -59,7 +51,9 @@ for book in "${books[@]}"; do
     { head -n "$body" "$html"; tail -n +"$split" "$html"; } >"$work/html/b.html"
     t_whole=$(median whole)
     t_parts=$(median parts)
-    printf '%-12s %9s ms %9s ms %8s %12s %12s\n' "$(basename "$book")" "$t_whole" "$t_parts" \
-        "$(awk -v a="$t_parts" -v b="$t_whole" 'BEGIN { printf "%.2f", a / b }')" \
-        "$(pages "$work/whole.pdf")" "$(pages "$work/joined.pdf")"
+    t_a=$(median half a)
+    t_b=$(median half b)
+    printf '%-12s %6s ms %6s ms %6s %6s ms %6s ms %6s %6s\n' "$(basename "$book")" "$t_whole" \
+        "$t_parts" "$(ratio "$t_parts" "$t_whole")" "$t_a" "$t_b" "$(pages "$work/whole.pdf")" \
+        "$(pages "$work/joined.pdf")"
 done
