@@ -29,7 +29,7 @@ std::wstring PartNameOf(std::wstring_view runName)
 void RemoveEntries(const std::wstring &folder, const std::wstring &run,
                    const std::vector<std::wstring> &entries)
 {
-    const std::wstring lockName = run + std::wstring(kLockExtension);
+    const std::wstring lockName = std::wstring(run).append(kLockExtension);
     for (const std::wstring &entry : entries) {
         if (entry == lockName)
             continue;

@@ -20,7 +20,12 @@ fail() {
 }
 step() { echo "package: $*"; }
 
-scripts/package.sh "$dir" >/dev/null
+# package.sh starts its tree afresh, so its log lies beside it.
+mkdir -p "$(dirname "$dir")"
+scripts/package.sh "$dir" >"$dir.log" 2>&1 || {
+    tail -40 "$dir.log"
+    fail "the package could not be built (whole log: $dir.log)"
+}
 deb=$(ls "$root/$dir"/tarnwick_*.deb)
 field() { dpkg-deb --field "$deb" "$1"; }
 
