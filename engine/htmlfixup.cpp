@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <system_error>
 
@@ -207,6 +208,7 @@ void ConvertGifPictures(const std::wstring &htmlFolder, const std::vector<std::s
     };
     std::vector<std::vector<Copy>> groups;
     std::map<std::wstring, size_t> groupOfJpeg;
+    std::set<std::pair<std::wstring, std::wstring>> asked;
     for (const std::string &value : gifs) {
         std::string target = value;
         ReplaceAll(target, ".gif", ".jpg");
@@ -216,14 +218,12 @@ void ConvertGifPictures(const std::wstring &htmlFolder, const std::vector<std::s
             continue;
         Copy copy{htmlFolder + platform::kSeparator + ToFileSystemSeparators(*source),
                   htmlFolder + platform::kSeparator + ToFileSystemSeparators(*jpeg)};
+        if (!asked.emplace(copy.gif, copy.jpeg).second)
+            continue;
         const auto [at, added] = groupOfJpeg.emplace(AsciiLowerCase(copy.jpeg), groups.size());
         if (added)
             groups.emplace_back();
-        std::vector<Copy> &group = groups[at->second];
-        if (!std::any_of(group.begin(), group.end(), [&](const Copy &made) {
-                return made.gif == copy.gif && made.jpeg == copy.jpeg;
-            }))
-            group.push_back(std::move(copy));
+        groups[at->second].push_back(std::move(copy));
     }
 
     ParallelFor(groups.size(), [&](size_t index) {
