@@ -54,8 +54,10 @@ int main(int argc, char **argv)
     fs::create_directories(work / "out");
     setenv("XDG_DATA_HOME", (work / "data").c_str(), 1);
     const fs::path data = TEST_DATA_DIR;
-    for (const char *book : {"large.azw", "hindi.azw", "linked.azw", "linked-old.azw",
-                             "oldformat.azw", "hybrid.azw", "scripts.azw", "sample.azw"})
+    // Not the Hindi book: it alone is more than half of all the work of such
+    // a folder, so no schedule could take it below that book's own time.
+    for (const char *book : {"large.azw", "linked.azw", "linked-old.azw", "oldformat.azw",
+                             "hybrid.azw", "scripts.azw", "japanese.azw", "arabic.azw"})
         fs::copy_file(data / book, books / book);
     const std::string cli = CLI_PATH;
     const std::string core = (fs::path(cli).parent_path() / "core").string();
