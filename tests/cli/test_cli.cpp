@@ -219,7 +219,7 @@ TEST_F(Cli, TwoBooksAtOnceMakeThePdfsThatOneAtATimeMakes)
     EXPECT_TRUE(Contains(PdfSummary(m_out / "linked.pdf"), "1.2.1 A Detour"));
     EXPECT_TRUE(Contains(PdfSummary(m_out / "oldformat.pdf"), "picture 4 120 80"));
 
-    // The same lines, in the order the books end.
+    // The lines of one at a time, in whatever order the books end.
     std::string outputOne = one.output;
     for (size_t at; (at = outputOne.find(alone.string())) != std::string::npos;)
         outputOne.replace(at, alone.string().size(), m_out.string());
