@@ -8,6 +8,7 @@
 #   bench/convert.sh [build dir] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/lib.sh
 build=${1:-build/release}
 runs=${2:-5}
 bin=$build/bin
@@ -20,17 +21,6 @@ books=(tests/data/sample.azw tests/data/linked.azw tests/data/large.azw tests/da
 page=(--page-width 210 --page-height 297 --margin-top 15 --margin-bottom 19 --margin-left 15
     --margin-right 15 --disable-javascript)
 
-median() { # command...; prints the median of $runs runs in milliseconds
-    local times=()
-    for ((i = 0; i < runs; i++)); do
-        local start end
-        start=$(date +%s%N)
-        "$@" >/dev/null 2>&1
-        end=$(date +%s%N)
-        times+=($(((end - start) / 1000000)))
-    done
-    printf '%s\n' "${times[@]}" | sort -n | sed -n "$((runs / 2 + 1))p"
-}
 
 floor() { # book
     rm -rf "$work/floor"
@@ -56,10 +46,6 @@ calibre() { # book
 [[ $(id -u) -ne 0 ]] || export QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox
 have_calibre=0
 command -v ebook-convert >/dev/null && have_calibre=1
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
-
-pages() { pdfinfo "$1" 2>/dev/null | awk '/^Pages:/ { print $2 }'; }
 
 kb() { echo $((($(stat -c %s "$1") + 512) / 1024)); }
 

@@ -1,5 +1,6 @@
 #include "cliarguments.h"
 
+#include <algorithm>
 #include <charconv>
 
 const char *const kCliUsage =
@@ -12,6 +13,8 @@ const char *const kCliUsage =
     "      --page-width MM    page width in millimetres (default 210)\n"
     "      --page-height MM   page height in millimetres (default 297)\n"
     "      --overwrite        replace existing PDFs (default: skip those books)\n"
+    "  -j, --jobs N           convert up to N books at once (default: one per core, as\n"
+    "                         many as fit in the free memory)\n"
     "  -v, --verbose          show the tools' own output\n"
     "      --version          show the version\n"
     "  -h, --help             show this help\n"
@@ -19,21 +22,27 @@ const char *const kCliUsage =
     "Page sizes run from 50 to 1000 mm. A book whose PDF exists is skipped, not failed.\n"
     "Exit status: 0 when no book failed, 1 when one failed or the run was stopped, 2 for a\n"
     "bad command line, 128 + the signal's number when a signal stopped the run.\n"
-    "Ctrl-C, SIGTERM or SIGHUP (the terminal closing) stops the run: the tool at work\n"
-    "is ended, the book in progress is left unconverted and its temporary files are\n"
-    "removed; the PDFs written so far stay. A second one ends the program at once.\n";
+    "Ctrl-C, SIGTERM or SIGHUP (the terminal closing) stops the run: the tools at\n"
+    "work are ended, the books in progress are left unconverted and their temporary\n"
+    "files are removed; the PDFs written so far stay. A second one ends the program\n"
+    "at once.\n";
 
 namespace {
 
-bool ParseMillimetres(const std::string &text, int32_t &value)
+bool ParseWhole(const std::string &text, int32_t smallest, int32_t largest, int32_t &value)
 {
     int32_t parsed = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (error != std::errc() || end != text.data() + text.size() || parsed < kSmallestPage ||
-        parsed > kLargestPage)
+    if (error != std::errc() || end != text.data() + text.size() || parsed < smallest ||
+        parsed > largest)
         return false;
     value = parsed;
     return true;
+}
+
+bool ParseMillimetres(const std::string &text, int32_t &value)
+{
+    return ParseWhole(text, kSmallestPage, kLargestPage, value);
 }
 
 } // namespace
@@ -96,12 +105,20 @@ bool ParseCliArguments(const std::vector<std::string> &args, CliArguments &out, 
                         " to " + std::to_string(kLargestPage) + ", not '" + value + "'";
                 return false;
             }
+        } else if (name == "-j" || name == "--jobs") {
+            if (!takeValue())
+                return false;
+            if (!ParseWhole(value, 1, kMostJobs, out.jobs)) {
+                error = name + " wants a whole number of books from 1 to " +
+                        std::to_string(kMostJobs) + ", not '" + value + "'";
+                return false;
+            }
         } else {
             error = "unknown option '" + arg + "'";
             return false;
         }
         if (inlineValue && name != "-o" && name != "--output" && name != "--page-width" &&
-            name != "--page-height") {
+            name != "--page-height" && name != "--jobs") {
             error = name + " takes no value";
             return false;
         }
@@ -117,4 +134,12 @@ bool ParseCliArguments(const std::vector<std::string> &args, CliArguments &out, 
         return false;
     }
     return true;
+}
+
+int32_t DefaultJobCount(unsigned cores, std::optional<uint64_t> freeBytes)
+{
+    uint64_t jobs = std::clamp<uint64_t>(cores, 1, uint64_t(kMostJobs));
+    if (freeBytes)
+        jobs = std::min(jobs, std::max<uint64_t>(1, *freeBytes / kRendererBytes));
+    return int32_t(jobs);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ struct CliArguments
     bool besideSource = false;
     int32_t pageWidth = 210;
     int32_t pageHeight = 297;
+    int32_t jobs = 0; // books converted at once; 0: as many as the machine takes
     bool overwrite = false;
     bool verbose = false;
     bool help = false;
@@ -21,6 +23,15 @@ struct CliArguments
 // The page sizes the command line takes, in millimetres.
 inline constexpr int32_t kSmallestPage = 50;
 inline constexpr int32_t kLargestPage = 1000;
+
+// The most books --jobs takes at once.
+inline constexpr int32_t kMostJobs = 64;
+// What a renderer may take of memory on a long book.
+inline constexpr uint64_t kRendererBytes = 500ull << 20;
+
+// Books at once when --jobs is not given: one per core, fewer where that many
+// renderers would not fit in the memory that is free (when it is known).
+int32_t DefaultJobCount(unsigned cores, std::optional<uint64_t> freeBytes);
 
 // Fills `out` from argv; on a bad command line returns false with a message
 // for the user in `error`.

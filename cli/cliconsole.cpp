@@ -28,12 +28,18 @@ void CliConsole::ClearBar()
 
 void CliConsole::DrawBar()
 {
-    if (!m_terminal || m_current < 0)
+    if (!m_terminal || m_startedCount == 0)
         return;
     const int filled = m_percent * kBarWidth / 100;
+    // The book that has converted longest; how many more are at work beside it.
+    std::string books;
+    if (!m_running.empty())
+        books = BaseName(m_books[size_t(m_running.front())]);
+    if (m_running.size() > 1)
+        books += " (+" + std::to_string(m_running.size() - 1) + ")";
     std::printf("\r[%s%s] %3d%%  %d/%zu %s\033[K", std::string(size_t(filled), '#').c_str(),
-                std::string(size_t(kBarWidth - filled), ' ').c_str(), m_percent, m_current + 1,
-                m_books.size(), BaseName(m_books[size_t(m_current)]).c_str());
+                std::string(size_t(kBarWidth - filled), ' ').c_str(), m_percent, m_startedCount,
+                m_books.size(), books.c_str());
     std::fflush(stdout);
     m_barShown = true;
 }
@@ -41,7 +47,8 @@ void CliConsole::DrawBar()
 void CliConsole::JobStarted(int32_t index)
 {
     std::lock_guard guard(m_mutex);
-    m_current = index;
+    m_running.push_back(index);
+    ++m_startedCount;
     if (m_terminal) {
         DrawBar();
     } else {
@@ -79,6 +86,7 @@ void CliConsole::JobEnded(int32_t index, JobState state, const std::string &targ
 {
     std::lock_guard guard(m_mutex);
     const std::string &book = m_books[size_t(index)];
+    std::erase(m_running, index);
     ClearBar();
     switch (state) {
     case JobState::Finished:

@@ -8,13 +8,15 @@
 #include <vector>
 
 // What the command line shows of a run: a progress bar on a terminal, plain
-// lines otherwise, and one result line per book. Called from the worker.
+// lines otherwise, and one result line per book. Called from the workers of
+// all books converting at once; every line is printed whole.
 class CliConsole
 {
 public:
     CliConsole(bool terminal, std::vector<std::string> books);
 
     void JobStarted(int32_t index);
+    // The share of all books' steps done.
     void Progress(int32_t percent);
     // A book whose PDF exists, from before or, when `madeBy` is another book's index, made from
     // that book in this run.
@@ -37,7 +39,8 @@ private:
     const bool m_terminal;
     const std::vector<std::string> m_books;
     std::mutex m_mutex;
-    int32_t m_current = -1;
+    std::vector<int32_t> m_running; // books converting now, in the order they started
+    int32_t m_startedCount = 0;
     int32_t m_percent = 0;
     bool m_barShown = false;
     int m_converted = 0;

@@ -3,6 +3,7 @@
 
 #include "azwpdfeng.h"
 #include "cliarguments.h"
+#include "clibatch.h"
 #include "cliconsole.h"
 #include "coptions.h"
 #include "platform.h"
@@ -11,12 +12,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
 #include <sstream>
+#include <thread>
 
 #ifdef _WIN32
 #include <io.h>
@@ -63,15 +63,6 @@ std::wstring WideArgument(const std::string &text)
     return FromUtf8(text).value_or(std::wstring(text.begin(), text.end()));
 }
 
-fs::path NativePath(const std::wstring &path)
-{
-#ifdef _WIN32
-    return fs::path(path);
-#else
-    return fs::path(ToUtf8(path));
-#endif
-}
-
 // ".azw, .azw3, .mobi, .prc": the names of books, as the engine knows them.
 std::string BookKinds(const QuilloraEng &engine)
 {
@@ -99,111 +90,6 @@ std::vector<fs::path> BooksInFolder(const QuilloraEng &engine, const fs::path &f
     std::sort(books.begin(), books.end());
     return books;
 }
-
-class CliRun
-{
-public:
-    CliRun(AzwPdfEng &engine, CliConsole &console, bool overwrite)
-        : m_engine(engine), m_console(console), m_overwrite(overwrite)
-    {
-        engine.Callback = &CliRun::OnStatus;
-        engine.CallbackData = this;
-    }
-
-    // Runs the queued jobs to their end; a stop signal asks the engine to
-    // stop, which ends the running tool.
-    void Run()
-    {
-        m_engine.StartConversion();
-        std::unique_lock guard(m_mutex);
-        while (!m_ended) {
-            if (g_stopAsked.exchange(false)) {
-                guard.unlock();
-                m_console.Note("stopping: ending the step in progress...");
-                m_engine.RequestStop();
-                guard.lock();
-            }
-            m_changed.wait_for(guard, std::chrono::milliseconds(100));
-        }
-        guard.unlock();
-        m_engine.WaitForWorker();
-        m_console.Finish();
-    }
-
-private:
-    static int32_t OnStatus(void *data, int32_t event, int32_t index, int32_t value)
-    {
-        return static_cast<CliRun *>(data)->Handle(StatusEvent(event), index, JobState(value));
-    }
-
-    int32_t Handle(StatusEvent event, int32_t index, JobState state)
-    {
-        const auto target = [&] { return ToUtf8(m_engine.GetJob(index).TargetPath); };
-        switch (event) {
-        case StatusEvent::TargetExists: {
-            // --overwrite replaces what was there before, never a PDF that another book
-            // (Book.azw beside Book.mobi) has just been made into.
-            const std::wstring path = m_engine.GetJob(index).TargetPath;
-            if (const int32_t madeBy = MadeInThisRun(path); madeBy >= 0) {
-                m_console.TargetSkipped(index, target(), madeBy);
-                return 0;
-            }
-            if (m_overwrite)
-                return 1;
-            m_console.TargetSkipped(index, target());
-            return 0;
-        }
-        case StatusEvent::RunStateChanged:
-            if (state == JobState::Finished || state == JobState::Stopped) {
-                std::lock_guard guard(m_mutex);
-                m_ended = true;
-                m_changed.notify_all();
-            }
-            return 0;
-        case StatusEvent::JobStateChanged:
-            if (state == JobState::Converting)
-                m_console.JobStarted(index);
-            else if (state == JobState::Processing)
-                m_console.Progress(m_engine.ProgressValue);
-            else if (state == JobState::Finished || state == JobState::Failed ||
-                     state == JobState::Stopped) {
-                // Whatever its outcome, the book's share of the run is done.
-                m_console.Progress(m_engine.ProgressValue);
-                m_console.JobEnded(index, state, target(), ReasonOf(index));
-                if (state == JobState::Finished)
-                    m_made.emplace_back(index, m_engine.GetJob(index).TargetPath);
-            }
-            return 0;
-        }
-        return 0;
-    }
-
-    // The job whose PDF this run wrote to that file, or -1. The file system decides what is
-    // one file (letter case, links).
-    int32_t MadeInThisRun(const std::wstring &target) const
-    {
-        for (const auto &[job, made] : m_made) {
-            std::error_code error;
-            if (made == target || fs::equivalent(NativePath(made), NativePath(target), error))
-                return job;
-        }
-        return -1;
-    }
-
-    std::string ReasonOf(int32_t index) const
-    {
-        const JobItem job = m_engine.GetJob(index);
-        return ToUtf8(FailReasonLine(job.Reason, job.ReasonDetail));
-    }
-
-    AzwPdfEng &m_engine;
-    CliConsole &m_console;
-    const bool m_overwrite;
-    std::vector<std::pair<int32_t, std::wstring>> m_made; // finished jobs and their PDFs
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_ended = false;
-};
 
 void Discard(std::string_view) {}
 
@@ -248,27 +134,31 @@ int main(int argc, char **argv)
     options.PageHeight = args.pageHeight;
     GlobalOptions = &options;
 
+    // The engine that judges which files are books; each run has one of its own.
     AzwPdfEng engine;
     std::vector<std::string> queued;
+    std::vector<std::wstring> books;
     int refused = 0;
     const auto queue = [&](const fs::path &book) {
         // Absolute, so that "beside the book" has a folder to go to.
         const fs::path absolute = fs::absolute(book, fsError).lexically_normal();
-        if (engine.AddJob(WideArgument(absolute.string()).c_str()) < 0) {
+        const std::wstring path = WideArgument(absolute.string());
+        if (!engine.IsSupportedSource(path)) {
             std::fprintf(stderr, "tarnwick-cli: not a book (%s): %s\n", BookKinds(engine).c_str(),
                          book.string().c_str());
             ++refused;
             return;
         }
         queued.push_back(book.string());
+        books.push_back(path);
     };
     for (const std::string &input : args.inputs) {
         if (fs::is_directory(input, fsError)) {
-            const auto books = BooksInFolder(engine, input);
-            if (books.empty())
+            const auto found = BooksInFolder(engine, input);
+            if (found.empty())
                 std::fprintf(stderr, "tarnwick-cli: no books (%s) in %s\n",
                              BookKinds(engine).c_str(), input.c_str());
-            for (const auto &book : books)
+            for (const auto &book : found)
                 queue(book);
         } else if (fs::exists(input, fsError)) {
             queue(input);
@@ -278,13 +168,17 @@ int main(int argc, char **argv)
         }
     }
 
-    engine.SaveInSourceFolder = args.outputFolder.empty() ? 1 : 0;
-    engine.TargetFolder =
+    CliBatch::Options batch;
+    batch.targetFolder =
         args.outputFolder.empty() ? L"" : WideArgument(fs::absolute(args.outputFolder).string());
+    batch.overwrite = args.overwrite;
+    batch.jobs = args.jobs > 0 ? args.jobs
+                               : DefaultJobCount(std::thread::hardware_concurrency(),
+                                                 platform::AvailableMemoryBytes());
 
     CliConsole console(isatty(fileno(stdout)) != 0, queued);
     if (!queued.empty())
-        CliRun(engine, console, args.overwrite).Run();
+        CliBatch(std::move(books), console, std::move(batch)).Run(g_stopAsked);
     GlobalOptions = nullptr;
 
     const int failed = console.Failed() + refused;

@@ -3,8 +3,10 @@
 #include "platform.h"
 
 #include <climits>
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -54,6 +56,35 @@ unsigned char OverWhite(unsigned char colour, unsigned char alpha)
     return static_cast<unsigned char>((colour * alpha + 255 * (255 - alpha) + 127) / 255);
 }
 
+// A share of kMaxGifPixels, held while a picture is decoded and encoded. A
+// picture waits until its share is free; one picture alone always gets it.
+class PixelShare
+{
+public:
+    explicit PixelShare(size_t pixels) : m_pixels(pixels)
+    {
+        std::unique_lock guard(s_lock);
+        s_returned.wait(guard, [&] { return s_taken == 0 || s_taken + pixels <= kMaxGifPixels; });
+        s_taken += pixels;
+    }
+    ~PixelShare()
+    {
+        {
+            std::lock_guard guard(s_lock);
+            s_taken -= m_pixels;
+        }
+        s_returned.notify_all();
+    }
+    PixelShare(const PixelShare &) = delete;
+    PixelShare &operator=(const PixelShare &) = delete;
+
+private:
+    const size_t m_pixels;
+    static inline std::mutex s_lock;
+    static inline std::condition_variable s_returned;
+    static inline size_t s_taken = 0; // guarded by s_lock
+};
+
 } // namespace
 
 std::optional<std::string> GifToJpeg(std::string_view gif)
@@ -72,6 +103,7 @@ std::optional<std::string> GifToJpeg(std::string_view gif)
         height <= 0 || size_t(width) * size_t(height) > kMaxGifPixels)
         return std::nullopt;
 
+    const PixelShare share(size_t(width) * size_t(height));
     const std::unique_ptr<stbi_uc, StbFree> rgba(
         stbi_load_from_memory(bytes, size, &width, &height, &channels, 4));
     if (!rgba || width <= 0 || height <= 0 || size_t(width) * size_t(height) > kMaxGifPixels)

@@ -6,7 +6,9 @@
 #include <string_view>
 
 // Pictures larger than this are left as they are: decoding one takes about
-// nine bytes a pixel, and a header may claim any size at all.
+// nine bytes a pixel, and a header may claim any size at all. Pictures
+// converted at once share the same budget, so that threads side by side
+// never hold more than one picture of the largest size would.
 inline constexpr size_t kMaxGifPixels = 50'000'000;
 
 // Loads a GIF (its first frame) and saves it as a JPEG at the encoder's

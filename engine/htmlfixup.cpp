@@ -1,13 +1,16 @@
 #include "htmlfixup.h"
 
 #include "gifjpeg.h"
+#include "parallelfor.h"
 #include "pathrules.h"
 #include "platform.h"
 #include "textconv.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <system_error>
 
@@ -69,6 +72,15 @@ std::optional<std::wstring> FromNative(const fs::path::string_type &name)
 #else
     return FromUtf8(name);
 #endif
+}
+
+std::wstring AsciiLowerCase(std::wstring text)
+{
+    for (wchar_t &c : text) {
+        if (c >= L'A' && c <= L'Z')
+            c = wchar_t(c - L'A' + L'a');
+    }
+    return text;
 }
 
 template <typename Char>
@@ -186,6 +198,17 @@ std::string PrefixFileName(const std::string &value)
 
 void ConvertGifPictures(const std::wstring &htmlFolder, const std::vector<std::string> &gifs)
 {
+    // Copies that write one JPEG (a picture referenced twice, or names that a
+    // file system may take as one) are made by one thread, in list order; the
+    // same copy asked for twice is made once, since it comes out the same.
+    struct Copy
+    {
+        std::wstring gif; // relative to the HTML folder, as the book names it
+        std::wstring jpeg;
+    };
+    std::vector<std::vector<Copy>> groups;
+    std::map<std::wstring, size_t> groupOfJpeg;
+    std::set<std::pair<std::wstring, std::wstring>> asked;
     for (const std::string &value : gifs) {
         std::string target = value;
         ReplaceAll(target, ".gif", ".jpg");
@@ -193,10 +216,20 @@ void ConvertGifPictures(const std::wstring &htmlFolder, const std::vector<std::s
         const std::optional<std::wstring> jpeg = FromUtf8(PrefixFileName(target));
         if (!source || !jpeg || !StaysInFolder(*source))
             continue;
-        // Whether the copy was made goes no further: a missing picture only
-        // leaves a gap in the book.
-        SaveGifAsJpeg(
-            FindIgnoringCase(htmlFolder + platform::kSeparator + ToFileSystemSeparators(*source)),
-            htmlFolder + platform::kSeparator + ToFileSystemSeparators(*jpeg));
+        Copy copy{htmlFolder + platform::kSeparator + ToFileSystemSeparators(*source),
+                  htmlFolder + platform::kSeparator + ToFileSystemSeparators(*jpeg)};
+        if (!asked.emplace(copy.gif, copy.jpeg).second)
+            continue;
+        const auto [at, added] = groupOfJpeg.emplace(AsciiLowerCase(copy.jpeg), groups.size());
+        if (added)
+            groups.emplace_back();
+        groups[at->second].push_back(std::move(copy));
     }
+
+    ParallelFor(groups.size(), [&](size_t index) {
+        // Whether a copy was made goes no further: a missing picture only
+        // leaves a gap in the book.
+        for (const Copy &copy : groups[index])
+            SaveGifAsJpeg(FindIgnoringCase(copy.gif), copy.jpeg);
+    });
 }

@@ -20,5 +20,6 @@ void RewriteGifReferences(std::string &html, std::vector<std::string> &gifs);
 // back unchanged.
 std::string PrefixFileName(const std::string &value);
 
-// Makes the JPEG copy of every listed GIF in the HTML folder.
+// Makes the JPEG copy of every listed GIF in the HTML folder, pictures side by
+// side on all cores.
 void ConvertGifPictures(const std::wstring &htmlFolder, const std::vector<std::string> &gifs);

@@ -44,6 +44,9 @@ std::wstring SetAppDataFolder(std::wstring folder);
 std::wstring ModuleFileName();
 // Milliseconds of a monotonic clock, wrapped to a signed 32-bit number.
 int32_t TickCount();
+// Memory that programs may still take without the system swapping, in bytes;
+// nothing when the system does not say.
+std::optional<uint64_t> AvailableMemoryBytes();
 
 // Where the engine's fixed diagnostic lines go: the debugger on Windows,
 // standard error elsewhere. A sink may be installed (tests, the command line).

@@ -84,6 +84,15 @@ int32_t TickCount()
     return static_cast<int32_t>(::GetTickCount());
 }
 
+std::optional<uint64_t> AvailableMemoryBytes()
+{
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (!::GlobalMemoryStatusEx(&status))
+        return std::nullopt;
+    return uint64_t(status.ullAvailPhys);
+}
+
 void DebugOutput(std::string_view text)
 {
     if (DebugSink sink = g_debugSink.load()) {

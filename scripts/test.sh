@@ -41,12 +41,12 @@ build build/test-asan -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=address,undef
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build/test-asan -j "$jobs" --output-on-failure --timeout 600
 
-leg "ThreadSanitizer (job engine and its hold, tool runner, run names, the recipe with stand-in tools)"
+leg "ThreadSanitizer (job engine and its hold, tool runner, run names, the recipe with stand-in tools, the picture pool)"
 build build/test-tsan -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=thread -DTARNWICK_ENGINE_ONLY=ON
 # TSan's shadow memory needs the narrower address randomisation.
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     setarch "$(uname -m)" -R ctest --test-dir build/test-tsan -j "$jobs" --output-on-failure \
-    --timeout 600 -R 'JobEngine|WorkerHold|ToolRunner|StandInRecipe|RunClaim'
+    --timeout 600 -R 'JobEngine|WorkerHold|ToolRunner|StandInRecipe|RunClaim|PicturesSideBySide'
 
 leg "Windows build under Wine"
 scripts/test-windows.sh build/test-windows

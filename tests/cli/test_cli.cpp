@@ -1,8 +1,10 @@
 #include "testsupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -164,6 +166,71 @@ TEST_F(Cli, TwoBooksThatMakeOnePdfInOneRunNeverReplaceEachOther)
     EXPECT_TRUE(Contains(run.output, "1 converted, 1 skipped, 0 failed\n"));
     EXPECT_TRUE(Contains(RunProcess({"pdftotext", pdf, "-"}).Output,
                          "Tarnwick turns this sample book into a PDF."));
+}
+
+// What a reader would compare of two PDFs of one book: pages, pictures (page and size) and
+// outline (title and page).
+std::string PdfSummary(const fs::path &pdf)
+{
+    const std::string file = ShellQuote(pdf.string());
+    return CommandOutput("pdfinfo " + file + " | grep '^Pages:'; pdfimages -list " + file +
+                         " | tail -n +3 | awk '{print \"picture\", $1, $4, $5}'; qpdf --json=2 "
+                         "--json-key=outlines " +
+                         file + " | grep -E '\"(title|destpageposfrom1)\"'");
+}
+
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Books of different lengths, two at a time: each PDF is the one that the book makes alone,
+// and every line of the output is one whole line of its own kind.
+TEST_F(Cli, TwoBooksAtOnceMakeThePdfsThatOneAtATimeMakes)
+{
+    for (const char *book : {"linked.azw", "oldformat.azw", "hybrid.azw", "azw3-sample.azw3"})
+        fs::copy_file(kData / book, m_books / book);
+    const fs::path alone = m_home.Path() / "alone";
+    fs::create_directories(alone);
+
+    const Result one =
+        RunCli("--jobs 1 -o " + ShellQuote(alone.string()) + " " + ShellQuote(m_books.string()));
+    const Result two =
+        RunCli("-j 2 -o " + ShellQuote(m_out.string()) + " " + ShellQuote(m_books.string()));
+
+    EXPECT_EQ(one.status, 1) << one.output;
+    EXPECT_EQ(two.status, 1) << two.output;
+    for (const char *pdf :
+         {"linked.pdf", "oldformat.pdf", "hybrid.pdf", "azw3-sample.pdf", "sample.pdf"}) {
+        const std::string summary = PdfSummary(alone / pdf);
+        EXPECT_TRUE(Contains(summary, "Pages:")) << pdf;
+        EXPECT_EQ(PdfSummary(m_out / pdf), summary) << pdf;
+    }
+    EXPECT_TRUE(Contains(PdfSummary(m_out / "linked.pdf"), "1.2.1 A Detour"));
+    EXPECT_TRUE(Contains(PdfSummary(m_out / "oldformat.pdf"), "picture 4 120 80"));
+
+    // The lines of one at a time, in whatever order the books end.
+    std::string outputOne = one.output;
+    for (size_t at; (at = outputOne.find(alone.string())) != std::string::npos;)
+        outputOne.replace(at, alone.string().size(), m_out.string());
+    std::vector<std::string> linesOne = Lines(outputOne);
+    std::vector<std::string> linesTwo = Lines(two.output);
+    for (const std::string &line : linesTwo) {
+        const bool whole =
+            line.rfind("converting ", 0) == 0 ||
+            line.rfind("converted: " + m_books.string() + "/", 0) == 0 ||
+            line == "failed: " + (m_books / "notabook.azw").string() + ": not an AZW/MOBI book" ||
+            line == "5 converted, 0 skipped, 1 failed";
+        EXPECT_TRUE(whole) << line;
+    }
+    std::sort(linesOne.begin(), linesOne.end());
+    std::sort(linesTwo.begin(), linesTwo.end());
+    EXPECT_EQ(linesTwo, linesOne);
+    EXPECT_EQ(ListFolder(m_home.Workspace()), "");
 }
 
 TEST_F(Cli, AFileThatIsNoBookIsRefused)

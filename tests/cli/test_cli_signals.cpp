@@ -224,6 +224,37 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{SIGKILL, Step::TargetCopy}),
     CaseName);
 
+// Two books at work and one waiting: Ctrl-C ends both runs' tools, starts no other book and
+// leaves nothing of any of them.
+TEST(CliTwoAtOnce, IntEndsEveryRunAndStartsNoOther)
+{
+    StandInCli cli;
+    const fs::path books = cli.Book().parent_path();
+    for (const char *name : {"other.azw", "third.azw"})
+        fs::copy_file(kData / "sample.azw", books / name);
+
+    const pid_t pid =
+        cli.Start({"--jobs", "2", "--overwrite", "-o", cli.Out().string(), books.string()},
+                  {"FAKETOOL_PIDS=" + cli.Pids().string(), "FAKETOOL_HANG=mobi2html"});
+    while (ReadPids(cli.Pids()).size() < 2)
+        usleep(10000);
+    kill(pid, SIGINT);
+    const int status = cli.Finish(pid);
+    AwaitEveryProcessEnded();
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGINT) << status;
+    const std::string output = cli.Output();
+    for (const char *name : {"novel.azw", "other.azw", "third.azw"})
+        EXPECT_NE(output.find("stopped: " + (books / name).string() + "\n"), std::string::npos)
+            << output;
+    EXPECT_NE(output.find("0 converted, 0 skipped, 0 failed, 3 stopped\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(ReadPids(cli.Pids()).size(), 2u) << "the third book never started";
+    EXPECT_EQ(ListFolder(cli.Workspace()), "");
+    EXPECT_EQ(cli.PartFiles(), "");
+    EXPECT_EQ(Read(cli.Target()), kOldPdf);
+}
+
 TEST(CliStart, LeavesALiveRunsFilesAlone)
 {
     StandInCli cli;

@@ -33,6 +33,33 @@ TEST(CliArguments, OptionsInBothForms)
     const CliArguments edges = Parse({"--page-width", "50", "--page-height", "1000", "a.azw"});
     EXPECT_EQ(edges.pageWidth, 50);
     EXPECT_EQ(edges.pageHeight, 1000);
+
+    EXPECT_EQ(defaults.jobs, 0) << "as many as the machine takes";
+    EXPECT_EQ(Parse({"-j", "3", "a.azw"}).jobs, 3);
+    EXPECT_EQ(Parse({"--jobs=1", "a.azw"}).jobs, 1);
+    EXPECT_EQ(Parse({"--jobs", "64", "a.azw"}).jobs, 64);
+}
+
+TEST(CliArguments, JobsByDefaultAreOnePerCoreAsFarAsFreeMemoryGoes)
+{
+    constexpr uint64_t kRenderer = kRendererBytes;
+    const struct
+    {
+        unsigned cores;
+        std::optional<uint64_t> freeBytes;
+        int32_t jobs;
+    } cases[] = {
+        {2, std::nullopt, 2},
+        {8, 64 * kRenderer, 8},
+        {8, 3 * kRenderer + 1, 3},
+        {4, kRenderer - 1, 1},
+        {2, 0, 1},
+        {0, std::nullopt, 1},
+        {1000, std::nullopt, kMostJobs},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DefaultJobCount(c.cores, c.freeBytes), c.jobs)
+            << c.cores << " cores, " << c.freeBytes.value_or(0) << " bytes free";
 }
 
 TEST(CliArguments, BadCommandLinesSayWhatIsWrong)
@@ -48,6 +75,10 @@ TEST(CliArguments, BadCommandLinesSayWhatIsWrong)
         {{"--page-width", "12x", "a.azw"}, "--page-width wants whole millimetres"},
         {{"-o", "out", "--beside-source", "a.azw"}, "choose either --output or --beside-source"},
         {{"--overwrite=yes", "a.azw"}, "--overwrite takes no value"},
+        {{"--jobs", "0", "a.azw"}, "--jobs wants a whole number of books from 1 to 64, not '0'"},
+        {{"-j", "65", "a.azw"}, "-j wants a whole number of books from 1 to 64"},
+        {{"--jobs=two", "a.azw"}, "--jobs wants a whole number of books"},
+        {{"a.azw", "-j"}, "-j needs a value"},
     };
     for (const auto &[args, message] : cases) {
         CliArguments parsed;

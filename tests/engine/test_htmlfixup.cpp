@@ -2,6 +2,7 @@
 #include "htmlfixup.h"
 #include "testsupport.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -354,6 +356,48 @@ TEST_F(FixupHtmlImagesTest, WritesTheNewFileBesideTheOldAndAJpegBesideEachGif)
         EXPECT_EQ(picture->width, 2);
         EXPECT_EQ(picture->height, 2);
     }
+}
+
+// The pictures of a book are converted side by side; each JPEG is the one that
+// converting it alone gives, and a picture that fails leaves the others right.
+TEST_F(FixupHtmlImagesTest, PicturesSideBySideComeOutAsOneAtATime)
+{
+    std::string html;
+    std::vector<std::pair<std::string, std::string>> made; // the picture's name, its GIF
+    for (int i = 0; i < 24; ++i) {
+        // Sizes and colours differ, so that no two JPEGs could stand in for each other.
+        const int width = 8 + 3 * i;
+        const int height = 5 + 2 * i;
+        std::vector<uint8_t> pixels(size_t(width * height));
+        for (size_t p = 0; p < pixels.size(); ++p)
+            pixels[p] = uint8_t((p / size_t(1 + i % 5) + size_t(i)) % 4);
+        const std::string gif = MakeGif(width, height, kPalette, pixels, i % 3 == 0 ? 0 : -1);
+        const std::string name = "p" + std::to_string(i);
+        WriteFile(Folder() / "images" / (name + ".gif"), gif);
+        html += "<img src=\"images/" + name + ".gif\">\n";
+        made.emplace_back(name, gif);
+    }
+    // Among them: a damaged picture, a missing one, and pictures named twice
+    // (once with each separator), whose copies are one file.
+    WriteFile(Folder() / "images" / "broken.gif", Damaged(SmallGif()));
+    html += "<img src=\"images/broken.gif\"><img src=\"images/absent.gif\">\n"
+            "<img src=\"images/p3.gif\"><img src=\"images\\p5.GIF\">\n";
+    WriteFile(Html(), html);
+
+    FixupHtmlImages(Wide(Html()));
+
+    // Nothing else: no copy of the damaged picture, none twice.
+    std::set<std::string> names = {"broken.gif"};
+    for (const auto &[name, gif] : made) {
+        const std::optional<std::string> alone = GifToJpeg(gif);
+        ASSERT_TRUE(alone);
+        EXPECT_EQ(ReadFile(Folder() / "images" / ("__" + name + ".jpg")), *alone) << name;
+        names.insert({name + ".gif", "__" + name + ".jpg"});
+    }
+    std::string expected;
+    for (const std::string &name : names)
+        expected += (expected.empty() ? "" : " ") + name;
+    EXPECT_EQ(ListFolder(Folder() / "images"), expected);
 }
 
 TEST_F(FixupHtmlImagesTest, FindsTheGifWhateverTheCaseOfItsName)

@@ -1,0 +1,122 @@
+#include "processrun.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+// Resident memory of one process in KiB, 0 once it is gone.
+long RssKib(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    }
+    return 0;
+}
+
+// The process and all below it.
+void Tree(pid_t pid, std::vector<pid_t> &out)
+{
+    out.push_back(pid);
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR *dir = opendir(tasks.c_str());
+    if (!dir)
+        return;
+    while (const dirent *task = readdir(dir)) {
+        if (task->d_name[0] == '.')
+            continue;
+        std::ifstream children(tasks + "/" + task->d_name + "/children");
+        for (pid_t child; children >> child;)
+            Tree(child, out);
+    }
+    closedir(dir);
+}
+
+} // namespace
+
+ProcessRun RunAndSample(std::vector<std::string> args)
+{
+    std::vector<char *> argv;
+    for (std::string &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    ProcessRun run;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return run;
+    rusage usage{};
+    int status = 0;
+    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
+        std::vector<pid_t> tree;
+        Tree(pid, tree);
+        long sum = 0;
+        for (pid_t each : tree) {
+            const long rss = RssKib(each);
+            sum += rss;
+            long &peak = each == pid ? run.peakProgramKib : run.peakChildKib;
+            peak = std::max(peak, rss);
+        }
+        run.peakTreeKib = std::max(run.peakTreeKib, sum);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    run.ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    // The kernel's high-water mark of the largest single process, which no
+    // sampling can miss: a floor for the tree's peak.
+    run.peakTreeKib = std::max(run.peakTreeKib, usage.ru_maxrss);
+    // The child's usage takes in that of everything it waited for.
+    const auto ms = [](const timeval &t) {
+        return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+    };
+    run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
+    run.status = status;
+    return run;
+}
+
+ProcessRun Summary(std::vector<ProcessRun> runs)
+{
+    const auto median = [&](double ProcessRun::*field) {
+        std::vector<double> values;
+        for (const ProcessRun &run : runs)
+            values.push_back(run.*field);
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    ProcessRun summary;
+    summary.ms = median(&ProcessRun::ms);
+    summary.cpuMs = median(&ProcessRun::cpuMs);
+    for (const ProcessRun &run : runs) {
+        summary.peakTreeKib = std::max(summary.peakTreeKib, run.peakTreeKib);
+        summary.peakProgramKib = std::max(summary.peakProgramKib, run.peakProgramKib);
+        summary.peakChildKib = std::max(summary.peakChildKib, run.peakChildKib);
+        summary.status = std::max(summary.status, run.status);
+    }
+    return summary;
+}
+
+ProcessRun MedianRun(int runs, const std::vector<std::string> &args)
+{
+    std::vector<ProcessRun> all;
+    for (int i = 0; i < runs; ++i)
+        all.push_back(RunAndSample(args));
+    return Summary(std::move(all));
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One program run to its end, with its wall time and its memory: the process
+// tree's resident memory is summed every few milliseconds while it runs.
+struct ProcessRun
+{
+    double ms = 0;
+    double cpuMs = 0;        // user and system time of the program and all below it
+    long peakTreeKib = 0;    // the most the program and all below it held at once
+    long peakProgramKib = 0; // the program alone
+    long peakChildKib = 0;   // the largest of the processes below it
+    int status = -1;         // the wait status
+};
+
+// Runs args[0] with the arguments after it, its standard output thrown away.
+ProcessRun RunAndSample(std::vector<std::string> args);
+
+// The median time and CPU time of the runs; peaks are the highest of them, the
+// status the worst.
+ProcessRun Summary(std::vector<ProcessRun> runs);
+
+ProcessRun MedianRun(int runs, const std::vector<std::string> &args);
