@@ -173,10 +173,11 @@ TEST_F(Cli, TwoBooksThatMakeOnePdfInOneRunNeverReplaceEachOther)
 std::string PdfSummary(const fs::path &pdf)
 {
     const std::string file = ShellQuote(pdf.string());
-    return CommandOutput("pdfinfo " + file + " | grep '^Pages:'; pdfimages -list " + file +
-                         " | tail -n +3 | awk '{print \"picture\", $1, $4, $5}'; qpdf --json=2 "
-                         "--json-key=outlines " +
-                         file + " | grep -E '\"(title|destpageposfrom1)\"'");
+    return RunShell("pdfinfo " + file + " | grep '^Pages:'; pdfimages -list " + file +
+                    " | tail -n +3 | awk '{print \"picture\", $1, $4, $5}'; qpdf --json=2 "
+                    "--json-key=outlines " +
+                    file + " | grep -E '\"(title|destpageposfrom1)\"'")
+        .Output;
 }
 
 std::vector<std::string> Lines(const std::string &text)
