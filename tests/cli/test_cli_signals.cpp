@@ -252,7 +252,7 @@ TEST(CliTwoAtOnce, IntEndsEveryRunAndStartsNoOther)
     EXPECT_EQ(ReadPids(cli.Pids()).size(), 2u) << "the third book never started";
     EXPECT_EQ(ListFolder(cli.Workspace()), "");
     EXPECT_EQ(cli.PartFiles(), "");
-    EXPECT_EQ(Read(cli.Target()), kOldPdf);
+    EXPECT_EQ(ReadFile(cli.Target()), kOldPdf);
 }
 
 TEST(CliStart, LeavesALiveRunsFilesAlone)
