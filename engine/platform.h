@@ -34,6 +34,12 @@ bool PathFits(std::wstring_view path);
 // The per-user data folder that holds the workspace: the roaming application
 // data folder on Windows, $XDG_DATA_HOME (or ~/.local/share) elsewhere.
 std::wstring AppDataFolder();
+#ifdef _WIN32
+// For tests, the folder that AppDataFolder gives in place of the user's (the
+// shell's answer comes from the registry, which the whole Wine prefix or user
+// shares); empty for the user's again. Returns the one it replaces.
+std::wstring SetAppDataFolder(std::wstring folder);
+#endif
 // Full path of the running program file.
 std::wstring ModuleFileName();
 // Milliseconds of a monotonic clock, wrapped to a signed 32-bit number.
@@ -102,15 +108,16 @@ public:
 };
 std::unique_ptr<FolderLock> LockFolder(const std::wstring &folder, bool exclusive);
 
-// The tool runner's script: its bytes for a command and the script's own path,
-// and how a command line quotes one argument for the shell that runs it.
+// The tool runner's script: its bytes for a command and the script's own path
+// (on Windows it names them, and StartScript hands them over), and how a
+// command line quotes one argument for the shell that runs it.
 std::string ScriptText(const std::wstring &command, const std::wstring &scriptPath);
 std::wstring QuoteArgument(const std::wstring &argument);
 
-// Pipes between the runner and a tool. Both ends are kept from other
-// children until StartScript hands one to the tool.
-bool MakePipe(PipeHandle &read, PipeHandle &write);
-bool KeepFromChild(PipeHandle handle);
+// Pipes between the runner and a tool. The runner's end never reaches a
+// child; the other end reaches only the tool, through StartScript.
+enum class PipeEnd { Read, Write };
+bool MakePipe(PipeHandle &read, PipeHandle &write, PipeEnd runnersEnd);
 void ClosePipe(PipeHandle &handle); // sets kNoPipe
 
 enum class WaitResult { Ended, Output, TimedOut };
@@ -133,10 +140,12 @@ public:
     virtual ptrdiff_t Read(char *buffer, size_t size) = 0;
 };
 
-// Starts the script with no window or terminal, its standard input from
-// stdinRead and its standard output and error into stdoutWrite. Takes its own
-// copy of stdoutRead. nullptr if the process cannot be started.
-std::unique_ptr<ToolProcess> StartScript(const std::wstring &scriptPath, PipeHandle stdinRead,
+// Starts the script written for command with no window or terminal, its
+// standard input from stdinRead and its standard output and error into
+// stdoutWrite. Takes its own copy of stdoutRead. nullptr if the process
+// cannot be started.
+std::unique_ptr<ToolProcess> StartScript(const std::wstring &scriptPath,
+                                         const std::wstring &command, PipeHandle stdinRead,
                                          PipeHandle stdoutRead, PipeHandle stdoutWrite);
 
 } // namespace platform

@@ -19,7 +19,9 @@ extern char **environ;
 
 namespace platform {
 
-bool MakePipe(PipeHandle &read, PipeHandle &write)
+// Both ends are close-on-exec; the tool gets its end through dup2, which
+// clears the flag on the copy only.
+bool MakePipe(PipeHandle &read, PipeHandle &write, PipeEnd)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -27,13 +29,6 @@ bool MakePipe(PipeHandle &read, PipeHandle &write)
     read = fds[0];
     write = fds[1];
     return true;
-}
-
-// Every pipe is made close-on-exec already; the tool gets its ends through
-// dup2, which clears the flag on the copies only.
-bool KeepFromChild(PipeHandle handle)
-{
-    return handle != kNoPipe;
 }
 
 void ClosePipe(PipeHandle &handle)
@@ -242,8 +237,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<ToolProcess> StartScript(const std::wstring &scriptPath, PipeHandle stdinRead,
-                                         PipeHandle stdoutRead, PipeHandle stdoutWrite)
+std::unique_ptr<ToolProcess> StartScript(const std::wstring &scriptPath, const std::wstring &,
+                                         PipeHandle stdinRead, PipeHandle stdoutRead,
+                                         PipeHandle stdoutWrite)
 {
     if (scriptPath.empty() || stdinRead == kNoPipe || stdoutRead == kNoPipe ||
         stdoutWrite == kNoPipe)

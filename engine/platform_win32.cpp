@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -22,6 +24,8 @@ namespace {
 
 std::atomic<DebugSink> g_debugSink{nullptr};
 std::atomic<bool> g_stdoutEcho{true};
+std::mutex g_appDataMutex;
+std::wstring g_appDataFolder; // set by tests only
 
 // ReadFile and WriteFile move at most a DWORD at a time.
 constexpr size_t kMaxIo = 1u << 30;
@@ -45,8 +49,19 @@ bool PathFits(std::wstring_view path)
     return path.size() < MAX_PATH;
 }
 
+std::wstring SetAppDataFolder(std::wstring folder)
+{
+    const std::lock_guard lock(g_appDataMutex);
+    return std::exchange(g_appDataFolder, std::move(folder));
+}
+
 std::wstring AppDataFolder()
 {
+    {
+        const std::lock_guard lock(g_appDataMutex);
+        if (!g_appDataFolder.empty())
+            return g_appDataFolder;
+    }
     // FALSE: the shell is not asked to create the folder.
     wchar_t folder[MAX_PATH] = {};
     if (!::SHGetSpecialFolderPathW(nullptr, folder, CSIDL_APPDATA, FALSE))
@@ -355,23 +370,6 @@ std::wstring QuoteArgument(const std::wstring &argument)
     // cmd.exe and the programs it starts take a double-quoted argument
     // literally; no Windows path holds a double quote itself.
     return L"\"" + argument + L"\"";
-}
-
-std::string ScriptText(const std::wstring &command, const std::wstring &scriptPath)
-{
-    // Written as a UTF-8 text stream would write it: no byte-order mark and
-    // every line feed as CR LF, the command's own included. No line end after
-    // the last line.
-    std::string text = "chcp " + std::to_string(::GetACP()) + "\n\n" + ToUtf8(command) +
-                       "\n\ndel \"" + ToUtf8(scriptPath) + "\"";
-    std::string crlf;
-    crlf.reserve(text.size() + 8);
-    for (char c : text) {
-        if (c == '\n')
-            crlf += '\r';
-        crlf += c;
-    }
-    return crlf;
 }
 
 } // namespace platform

@@ -1,9 +1,11 @@
 // Windows side of the platform interface: pipes and the tools' processes.
 
 #include "platform.h"
+#include "textconv.h"
 #include "win32handle.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,7 +16,7 @@
 
 namespace platform {
 
-bool MakePipe(PipeHandle &read, PipeHandle &write)
+bool MakePipe(PipeHandle &read, PipeHandle &write, PipeEnd runnersEnd)
 {
     SECURITY_ATTRIBUTES inheritable = {};
     inheritable.nLength = sizeof inheritable;
@@ -25,12 +27,10 @@ bool MakePipe(PipeHandle &read, PipeHandle &write)
         return false;
     read = readEnd;
     write = writeEnd;
-    return true;
-}
-
-bool KeepFromChild(PipeHandle handle)
-{
-    return handle != kNoPipe && ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
+    // A pipe whose own end could not be kept from the tool still works; the
+    // caller reports it.
+    return ::SetHandleInformation(runnersEnd == PipeEnd::Read ? readEnd : writeEnd,
+                                  HANDLE_FLAG_INHERIT, 0) != 0;
 }
 
 void ClosePipe(PipeHandle &handle)
@@ -191,7 +191,63 @@ private:
 
 } // namespace
 
-std::unique_ptr<ToolProcess> StartScript(const std::wstring &scriptPath, PipeHandle stdinRead,
+namespace {
+
+// cmd.exe reads a script's lines through the console's code page, which knows
+// only part of what a path may hold (a profile named in another script). The
+// command and the script's own path reach it in its environment instead, kept
+// in UTF-16 all the way, and the script names them.
+constexpr wchar_t kCommandVariable[] = L"TARNWICK_COMMAND";
+constexpr wchar_t kScriptVariable[] = L"TARNWICK_SCRIPT";
+
+// This program's environment with the two variables set, sorted as Windows
+// wants an environment block.
+std::vector<wchar_t> ScriptEnvironment(const std::wstring &command, const std::wstring &scriptPath)
+{
+    const auto named = [](const std::wstring &entry, const wchar_t *name) {
+        const size_t length = std::wcslen(name);
+        return entry.size() > length && entry[length] == L'=' &&
+               ::_wcsnicmp(entry.c_str(), name, length) == 0;
+    };
+    std::vector<std::wstring> entries;
+    if (wchar_t *own = ::GetEnvironmentStringsW()) {
+        for (const wchar_t *entry = own; *entry; entry += std::wcslen(entry) + 1) {
+            if (!named(entry, kCommandVariable) && !named(entry, kScriptVariable))
+                entries.emplace_back(entry);
+        }
+        ::FreeEnvironmentStringsW(own);
+    }
+    entries.push_back(std::wstring(kCommandVariable) + L"=" + command);
+    entries.push_back(std::wstring(kScriptVariable) + L"=" + scriptPath);
+    std::sort(entries.begin(), entries.end(), [](const std::wstring &a, const std::wstring &b) {
+        return ::_wcsicmp(a.c_str(), b.c_str()) < 0;
+    });
+    std::vector<wchar_t> block;
+    for (const std::wstring &entry : entries)
+        block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
+    block.push_back(L'\0');
+    return block;
+}
+
+} // namespace
+
+std::string ScriptText(const std::wstring &, const std::wstring &)
+{
+    // Line ends are CR LF, with none after the last line.
+    const std::string command = ToUtf8(kCommandVariable);
+    const std::string script = ToUtf8(kScriptVariable);
+    std::string text = "chcp ";
+    text.append(std::to_string(::GetACP()))
+        .append("\r\n\r\n%")
+        .append(command)
+        .append("%\r\n\r\ndel \"%")
+        .append(script)
+        .append("%\"");
+    return text;
+}
+
+std::unique_ptr<ToolProcess> StartScript(const std::wstring &scriptPath,
+                                         const std::wstring &command, PipeHandle stdinRead,
                                          PipeHandle stdoutRead, PipeHandle stdoutWrite)
 {
     if (scriptPath.empty())
@@ -216,9 +272,10 @@ std::unique_ptr<ToolProcess> StartScript(const std::wstring &scriptPath, PipeHan
     startup.hStdOutput = stdoutWrite;
     startup.hStdError = stdoutWrite;
     PROCESS_INFORMATION started = {};
+    std::vector<wchar_t> environment = ScriptEnvironment(command, scriptPath);
     if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                          CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup,
-                          &started)) {
+                          CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT,
+                          environment.data(), nullptr, &startup, &started)) {
         if (output)
             ::CloseHandle(output);
         return nullptr;

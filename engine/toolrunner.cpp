@@ -38,16 +38,13 @@ bool QuilloraEng::RunTool(const std::wstring &command)
     const std::wstring script = WriteBatchFile(command, claim);
 
     ChildStdinRead = ChildStdinWrite = ChildStdoutRead = ChildStdoutWrite = platform::kNoPipe;
-    if (!platform::MakePipe(ChildStdoutRead, ChildStdoutWrite))
+    if (!platform::MakePipe(ChildStdoutRead, ChildStdoutWrite, platform::PipeEnd::Read))
         platform::DebugOutput("StdoutRd CreatePipe\n");
-    if (!platform::KeepFromChild(ChildStdoutRead))
-        platform::DebugOutput("Stdout SetHandleInformation\n");
-    if (!platform::MakePipe(ChildStdinRead, ChildStdinWrite))
+    if (!platform::MakePipe(ChildStdinRead, ChildStdinWrite, platform::PipeEnd::Write))
         platform::DebugOutput("Stdin CreatePipe\n");
-    if (!platform::KeepFromChild(ChildStdinWrite))
-        platform::DebugOutput("Stdin SetHandleInformation\n");
 
-    m_tool = platform::StartScript(script, ChildStdinRead, ChildStdoutRead, ChildStdoutWrite);
+    m_tool =
+        platform::StartScript(script, command, ChildStdinRead, ChildStdoutRead, ChildStdoutWrite);
     if (!m_tool) {
         platform::DebugOutput("CreateProcess\n");
         ClosePipes();
@@ -58,6 +55,9 @@ bool QuilloraEng::RunTool(const std::wstring &command)
     // Only the tool may hold the write end now, so that the pipe reports its
     // end when the tool is gone and no read can wait for ever.
     platform::ClosePipe(ChildStdoutWrite);
+    // The tool gets no input: a tool that reads it finds its end at once
+    // rather than waiting for ever.
+    platform::ClosePipe(ChildStdinWrite);
 
     for (;;) {
         const platform::WaitResult woke = m_tool->Wait(kPollMs);

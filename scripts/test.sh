@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The whole test suite, from scratch: installs what it needs, then builds and
-# runs the tests plainly, the Debian package through its installation and
+# The whole test suite, from scratch: installs what it needs, checks the
+# sources' format, then builds and runs the tests plainly, the Debian package through its installation and
 # removal, the tests under AddressSanitizer with UndefinedBehaviorSanitizer,
 # the threading tests under ThreadSanitizer, the engine's Windows build under
 # Wine, and each fuzz target briefly.
@@ -25,6 +25,9 @@ build() { # dir, cmake options...
     cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
 }
+
+leg "format: every C++ file as .clang-format says"
+scripts/check-format.sh
 
 leg "plain build"
 build build/test-plain -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -3,6 +3,7 @@
 //   testtool sleep MS        sleeps, then exits 0
 //   testtool write BYTES     writes BYTES bytes of text to standard output
 //   testtool drip N MS TEXT  writes TEXT N times, MS apart
+//   testtool read N          reads standard input to its end, writes how many bytes
 
 #include <chrono>
 #include <cstdio>
@@ -46,6 +47,13 @@ int main(int argc, char **argv)
             std::fflush(stdout);
             std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(argv[3])));
         }
+        return 0;
+    }
+    if (mode == "read") {
+        size_t bytes = 0;
+        while (std::fgetc(stdin) != EOF)
+            ++bytes;
+        std::printf("read %zu", bytes);
         return 0;
     }
     return 64;

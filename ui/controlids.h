@@ -1,49 +1,30 @@
 #pragma once
 
-// The main window's controls by number, and the object names that tests find
-// them by. The numbers are the ones the rest of the system speaks of.
+// The main window's controls by the object names that tests find them by,
+// each beside the number that the rest of the system speaks of it by.
+namespace ControlName {
+inline constexpr char Stop[] = "stopButton";                       // 1000
+inline constexpr char ConvertAll[] = "convertAllButton";           // 1001
+inline constexpr char AddFiles[] = "addFilesButton";               // 1002
+inline constexpr char RemoveSelected[] = "removeSelectedButton";   // 1003
+inline constexpr char FileList[] = "fileList";                     // 1006
+inline constexpr char Browse[] = "browseButton";                   // 1008
+inline constexpr char RemoveAll[] = "removeAllButton";             // 1011
+inline constexpr char OutputFolder[] = "outputFolderEdit";         // 1017
+inline constexpr char AboutText[] = "aboutText";                   // 1020, in the About box
+inline constexpr char AboutIcon[] = "aboutIcon";                   // 1021, in the About box
+inline constexpr char SourceFolderOption[] = "sourceFolderOption"; // 1026
+inline constexpr char CustomizeOption[] = "customizeOption";       // 1027
+inline constexpr char ConvertSelected[] = "convertSelectedButton"; // 1028
+inline constexpr char AddFolder[] = "addFolderButton";             // 1029
+inline constexpr char Help[] = "helpButton";                       // 1030
+inline constexpr char Progress[] = "progressBar";                  // 1031
+inline constexpr char OutputLabel[] = "outputFolderLabel";         // 1033
+inline constexpr char WebLink[] = "webLink";                       // 1036
+inline constexpr char AdFrame[] = "adFrame";                       // 1038
+} // namespace ControlName
+
 namespace ControlId {
-inline constexpr int Stop = 1000;
-inline constexpr int ConvertAll = 1001;
-inline constexpr int AddFiles = 1002;
-inline constexpr int RemoveSelected = 1003;
-inline constexpr int FileList = 1006;
-inline constexpr int Browse = 1008;
-inline constexpr int RemoveAll = 1011;
-inline constexpr int OutputFolder = 1017;
-inline constexpr int AboutText = 1020;
-inline constexpr int AboutIcon = 1021;
-inline constexpr int SourceFolderOption = 1026;
-inline constexpr int CustomizeOption = 1027;
-inline constexpr int ConvertSelected = 1028;
-inline constexpr int AddFolder = 1029;
-inline constexpr int Help = 1030;
-inline constexpr int Progress = 1031;
-inline constexpr int OutputLabel = 1033;
-inline constexpr int WebLink = 1036;
-inline constexpr int AdFrame = 1038;
 // The About entry of the system menu.
 inline constexpr int AboutCommand = 0x0010;
 } // namespace ControlId
-
-namespace ControlName {
-inline constexpr char Stop[] = "stopButton";
-inline constexpr char ConvertAll[] = "convertAllButton";
-inline constexpr char AddFiles[] = "addFilesButton";
-inline constexpr char RemoveSelected[] = "removeSelectedButton";
-inline constexpr char FileList[] = "fileList";
-inline constexpr char Browse[] = "browseButton";
-inline constexpr char RemoveAll[] = "removeAllButton";
-inline constexpr char OutputFolder[] = "outputFolderEdit";
-inline constexpr char AboutText[] = "aboutText";
-inline constexpr char AboutIcon[] = "aboutIcon";
-inline constexpr char SourceFolderOption[] = "sourceFolderOption";
-inline constexpr char CustomizeOption[] = "customizeOption";
-inline constexpr char ConvertSelected[] = "convertSelectedButton";
-inline constexpr char AddFolder[] = "addFolderButton";
-inline constexpr char Help[] = "helpButton";
-inline constexpr char Progress[] = "progressBar";
-inline constexpr char OutputLabel[] = "outputFolderLabel";
-inline constexpr char WebLink[] = "webLink";
-inline constexpr char AdFrame[] = "adFrame";
-} // namespace ControlName

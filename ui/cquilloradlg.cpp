@@ -7,6 +7,7 @@
 #include "coptions.h"
 #include "cxskinbutton.h"
 #include "settingsstore.h"
+#include "windowplacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -312,19 +313,15 @@ bool CQuilloraDlg::UpdateData(bool saveAndValidate)
 void CQuilloraDlg::SetupFileList()
 {
     m_fileList->raise();
-    m_fileList->setColumnCount(4);
+    m_fileList->setColumnCount(ColumnCount);
     m_fileList->setHeaderLabels({QStringLiteral("File"), QStringLiteral("Size(KB)"),
                                  QStringLiteral("Path"), QStringLiteral("Status")});
-    for (int column : {0, 2, 3})
+    for (int column : {FileColumn, PathColumn, StatusColumn})
         m_fileList->headerItem()->setTextAlignment(column, Qt::AlignLeft | Qt::AlignVCenter);
-    m_fileList->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    m_fileList->headerItem()->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
     m_fileList->header()->setStretchLastSection(false);
-    const int client = m_fileList->contentsRect().width();
-    const int unit = client / 13;
-    m_fileList->setColumnWidth(0, 4 * unit);
-    m_fileList->setColumnWidth(1, 3 * unit);
-    m_fileList->setColumnWidth(2, 4 * unit);
-    m_fileList->setColumnWidth(3, client - 11 * unit);
+    // A wider Size column until the first layout pass narrows it.
+    SetColumnWidths(3);
     m_fileList->ShowHeaderCheckBox();
 }
 
@@ -349,7 +346,7 @@ void CQuilloraDlg::Layout(int width, int height)
     const int h = qMax(height, kLayoutMinHeight);
     const int adWidth = m_adFrame->width();
     m_fileList->setGeometry(5, 92, w - adWidth - 15, h - 284);
-    SetColumnWidths();
+    SetColumnWidths(2);
     m_help->setGeometry(w - 125, 26, 80, 35);
     if (AdPanel)
         AdPanel->setGeometry(w - 5 - AdPanel->width(), 92, AdPanel->width(), h - 97);
@@ -367,17 +364,18 @@ void CQuilloraDlg::Layout(int width, int height)
     update();
 }
 
-void CQuilloraDlg::SetColumnWidths()
+void CQuilloraDlg::SetColumnWidths(int sizeUnits)
 {
-    // The list's own client width, known at once (its viewport follows later).
+    // The list's own client width, known at once (its viewport follows later),
+    // in thirteenths; Status takes what the others leave but one unit.
     int client = m_fileList->contentsRect().width();
     if (m_fileList->verticalScrollBar()->isVisible())
         client -= m_fileList->verticalScrollBar()->width();
     const int unit = client / 13;
-    m_fileList->setColumnWidth(0, 4 * unit);
-    m_fileList->setColumnWidth(1, 2 * unit);
-    m_fileList->setColumnWidth(2, 4 * unit);
-    m_fileList->setColumnWidth(3, client - 11 * unit);
+    m_fileList->setColumnWidth(FileColumn, 4 * unit);
+    m_fileList->setColumnWidth(SizeColumn, sizeUnits * unit);
+    m_fileList->setColumnWidth(PathColumn, 4 * unit);
+    m_fileList->setColumnWidth(StatusColumn, client - 11 * unit);
 }
 
 void CQuilloraDlg::contextMenuEvent(QContextMenuEvent *event)

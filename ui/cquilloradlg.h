@@ -78,6 +78,9 @@ protected:
 #endif
 
 private:
+    // The file list's columns.
+    enum Column { FileColumn, SizeColumn, PathColumn, StatusColumn, ColumnCount };
+
     void CreateControls();
     void OnInitDialog();
     bool UpdateData(bool saveAndValidate);
@@ -92,7 +95,7 @@ private:
     void DrawWindowBackground(QPainter &painter, const QRegion &region);
     void CreateAdPanel();
     void Layout(int width, int height);
-    void SetColumnWidths();
+    void SetColumnWidths(int sizeUnits);
     void ShowAboutBox();
     void OpenWebSite();
     void EndDialog();
@@ -120,7 +123,12 @@ private:
     void OnConvertAll();
     void OnConvertSelected();
     void OnStop();
+    // What both Convert buttons check first: no run yet, some rows listed.
+    bool CanStartConversion();
+    bool CheckOutputFolder();
     bool OutputFolderExists() const;
+    // Hands the rows to the engine, only the checked ones or all of them.
+    void QueueRows(bool checkedOnly);
     void StartRun();
     void SetRunningState(bool running);
     void ClearStatusColumn();

@@ -17,8 +17,6 @@
 
 namespace {
 
-enum Column { FileColumn = 0, SizeColumn = 1, PathColumn = 2, StatusColumn = 3 };
-
 QString ListedKey(const QString &file, const QString &path)
 {
     return path + QChar(0) + file;

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kStatusColumn = 3;
-
 const char *RunStateWord(JobState state)
 {
     switch (state) {
@@ -59,57 +57,62 @@ const char *JobStateLabel(JobState state)
 
 void CQuilloraDlg::OnConvertAll()
 {
-    if (m_runActive)
+    if (!CanStartConversion() || !CheckOutputFolder())
         return;
-    UpdateData(true);
-    ClearStatusColumn();
-    if (m_fileList->GetItemCount() == 0) {
-        Message(QStringLiteral("Please add source files."));
-        return;
-    }
-    if (!OutputFolderExists()) {
-        Message(QStringLiteral("The output folder doesn't exist."));
-        return;
-    }
-    if (Engine.JobCount() > 0)
-        Engine.ClearJobs();
-    QueuedRows.clear();
-    for (int row = 0, count = m_fileList->GetItemCount(); row < count; ++row) {
-        if (m_fileList->GetCheck(row) != 0)
-            m_fileList->SetCheck(row, false);
-        if (Engine.AddJob(SourcePathOfRow(row).toStdWString().c_str()) >= 0)
-            QueuedRows.append(row);
-    }
+    QueueRows(false);
     StartRun();
 }
 
 void CQuilloraDlg::OnConvertSelected()
 {
-    if (m_runActive)
+    if (!CanStartConversion())
         return;
-    UpdateData(true);
-    ClearStatusColumn();
-    if (m_fileList->GetItemCount() == 0) {
-        Message(QStringLiteral("Please add source files."));
-        return;
-    }
-    if (Engine.JobCount() > 0)
-        Engine.ClearJobs();
-    QueuedRows.clear();
-    for (int row = 0, count = m_fileList->GetItemCount(); row < count; ++row) {
-        if (m_fileList->GetCheck(row) == 1 &&
-            Engine.AddJob(SourcePathOfRow(row).toStdWString().c_str()) >= 0)
-            QueuedRows.append(row);
-    }
+    QueueRows(true);
     if (QueuedRows.isEmpty()) {
         Message(QStringLiteral("Please select file(s) to convert."));
         return;
     }
-    if (!OutputFolderExists()) {
-        Message(QStringLiteral("The output folder doesn't exist."));
+    if (!CheckOutputFolder())
         return;
-    }
     StartRun();
+}
+
+bool CQuilloraDlg::CanStartConversion()
+{
+    if (m_runActive)
+        return false;
+    UpdateData(true);
+    ClearStatusColumn();
+    if (m_fileList->GetItemCount() == 0) {
+        Message(QStringLiteral("Please add source files."));
+        return false;
+    }
+    return true;
+}
+
+bool CQuilloraDlg::CheckOutputFolder()
+{
+    if (OutputFolderExists())
+        return true;
+    Message(QStringLiteral("The output folder doesn't exist."));
+    return false;
+}
+
+void CQuilloraDlg::QueueRows(bool checkedOnly)
+{
+    if (Engine.JobCount() > 0)
+        Engine.ClearJobs();
+    QueuedRows.clear();
+    for (int row = 0, count = m_fileList->GetItemCount(); row < count; ++row) {
+        const int32_t check = m_fileList->GetCheck(row);
+        if (checkedOnly && check != 1)
+            continue;
+        // Converting all leaves no row checked.
+        if (!checkedOnly && check != 0)
+            m_fileList->SetCheck(row, false);
+        if (Engine.AddJob(SourcePathOfRow(row).toStdWString().c_str()) >= 0)
+            QueuedRows.append(row);
+    }
 }
 
 bool CQuilloraDlg::OutputFolderExists() const
@@ -147,7 +150,7 @@ void CQuilloraDlg::OnStop()
 void CQuilloraDlg::ClearStatusColumn()
 {
     for (int row = 0, count = m_fileList->GetItemCount(); row < count; ++row) {
-        m_fileList->SetItemText(row, kStatusColumn, QString());
+        m_fileList->SetItemText(row, StatusColumn, QString());
         SetStatusToolTip(row, QString());
     }
 }
@@ -295,7 +298,7 @@ void CQuilloraDlg::SetRowStatus(int32_t index, const QString &text)
 {
     if (index < 0 || index >= QueuedRows.size())
         return;
-    m_fileList->SetItemText(QueuedRows[index], kStatusColumn, text);
+    m_fileList->SetItemText(QueuedRows[index], StatusColumn, text);
     // A failed book's Status tells why when the pointer rests on it.
     const JobItem job = Engine.GetJob(index);
     SetStatusToolTip(QueuedRows[index],
@@ -308,21 +311,22 @@ void CQuilloraDlg::SetStatusToolTip(int row, const QString &text)
 {
     // Only a change is written, so that the list reports no change that is none.
     QTreeWidgetItem *item = m_fileList->topLevelItem(row);
-    if (item && item->toolTip(kStatusColumn) != text)
-        item->setToolTip(kStatusColumn, text);
+    if (item && item->toolTip(StatusColumn) != text)
+        item->setToolTip(StatusColumn, text);
 }
 
 bool CQuilloraDlg::ShowJobState(int32_t index, JobState state)
 {
     const int32_t rowCount = m_fileList->GetItemCount();
     const int32_t lastJob = int32_t(QueuedRows.size()) - 1;
+    const QString word = QLatin1String(JobStateLabel(state));
     switch (state) {
     case JobState::Converting:
-        SetRowStatus(index, QStringLiteral("Converting..."));
+        SetRowStatus(index, word);
         SetRunningState(true);
         break;
     case JobState::Stopped:
-        SetRowStatus(index, QStringLiteral("Stopped"));
+        SetRowStatus(index, word);
         SetProgressPos(qMax(m_progress->value(), Engine.ProgressSteps.load()));
         Engine.ProgressBase = m_progress->value();
         if (index == rowCount - 1)
@@ -330,7 +334,7 @@ bool CQuilloraDlg::ShowJobState(int32_t index, JobState state)
         break;
     case JobState::Finished:
         Engine.ProgressBase = m_progress->value();
-        SetRowStatus(index, QStringLiteral("Finished"));
+        SetRowStatus(index, word);
         if (index == lastJob) {
             SetProgressPos(m_progress->maximum());
             return true;
@@ -338,7 +342,7 @@ bool CQuilloraDlg::ShowJobState(int32_t index, JobState state)
         SetProgressPos(Engine.ProgressSteps);
         break;
     case JobState::Failed:
-        SetRowStatus(index, QStringLiteral("Failed"));
+        SetRowStatus(index, word);
         // The failed job's share is spent: the bar moves past it, never back.
         SetProgressPos(qMax(m_progress->value(), Engine.ProgressSteps.load()));
         Engine.ProgressBase = m_progress->value();

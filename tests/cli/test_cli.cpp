@@ -18,22 +18,16 @@ struct Result
     std::string output; // standard output and error together
 };
 
-// Runs a shell script and keeps its last command's exit status.
-Result RunShell(const std::string &script)
+// Runs a shell script: its last command's exit status and all it printed.
+Result RunScript(const std::string &script)
 {
-    Result result;
-    result.output = CommandOutput("{ " + script + "; } 2>&1; echo \"[exit $?]\"");
-    const size_t mark = result.output.rfind("[exit ");
-    if (mark != std::string::npos) {
-        result.status = std::stoi(result.output.substr(mark + 6));
-        result.output.resize(mark);
-    }
-    return result;
+    const ProcessResult ran = RunShell("{ " + script + "; } 2>&1");
+    return {ran.ExitCode, ran.Output};
 }
 
 Result RunCli(const std::string &arguments)
 {
-    return RunShell(ShellQuote(CLI_PATH) + " " + arguments);
+    return RunScript(ShellQuote(CLI_PATH) + " " + arguments);
 }
 
 bool Contains(const std::string &text, const std::string &part)
@@ -170,7 +164,7 @@ TEST_F(Cli, TwoBooksThatMakeOnePdfInOneRunNeverReplaceEachOther)
                                          " in this run\n"))
         << run.output;
     EXPECT_TRUE(Contains(run.output, "1 converted, 1 skipped, 0 failed\n"));
-    EXPECT_TRUE(Contains(CommandOutput("pdftotext " + ShellQuote(pdf) + " - 2>/dev/null"),
+    EXPECT_TRUE(Contains(RunProcess({"pdftotext", pdf, "-"}).Output,
                          "Tarnwick turns this sample book into a PDF."));
 }
 
@@ -179,10 +173,11 @@ TEST_F(Cli, TwoBooksThatMakeOnePdfInOneRunNeverReplaceEachOther)
 std::string PdfSummary(const fs::path &pdf)
 {
     const std::string file = ShellQuote(pdf.string());
-    return CommandOutput("pdfinfo " + file + " | grep '^Pages:'; pdfimages -list " + file +
-                         " | tail -n +3 | awk '{print \"picture\", $1, $4, $5}'; qpdf --json=2 "
-                         "--json-key=outlines " +
-                         file + " | grep -E '\"(title|destpageposfrom1)\"'");
+    return RunShell("pdfinfo " + file + " | grep '^Pages:'; pdfimages -list " + file +
+                    " | tail -n +3 | awk '{print \"picture\", $1, $4, $5}'; qpdf --json=2 "
+                    "--json-key=outlines " +
+                    file + " | grep -E '\"(title|destpageposfrom1)\"'")
+        .Output;
 }
 
 std::vector<std::string> Lines(const std::string &text)
@@ -282,8 +277,8 @@ TEST_F(Cli, AMissingToolIsNamed)
         fs::create_symlink(fs::canonical(core / tool), app / "core" / tool);
 
     const Result run =
-        RunShell(ShellQuote((app / "tarnwick-cli").string()) + " -o " + ShellQuote(m_out.string()) +
-                 " " + ShellQuote((m_books / "sample.azw").string()));
+        RunScript(ShellQuote((app / "tarnwick-cli").string()) + " -o " +
+                  ShellQuote(m_out.string()) + " " + ShellQuote((m_books / "sample.azw").string()));
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(Contains(run.output,
                          ": a tool is missing (" + (app / "core" / "pdffinish").string() + ")\n"))

@@ -25,12 +25,6 @@ const fs::path kData = TEST_DATA_DIR;
 constexpr size_t kPdfBytes = 64u << 20;
 const std::string kOldPdf = "%PDF-1.4 the user's own, older PDF";
 
-std::string Read(const fs::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 enum class Step { FirstTool, SecondTool, FinishingTool, TargetCopy };
 constexpr const char *kToolOfStep[] = {"mobi2html", "wkhtmltopdf", "pdffinish"};
 
@@ -61,7 +55,7 @@ public:
     fs::path Workspace() const { return m_home.Workspace(); }
     fs::path OutputFile() const { return m_home.Path() / "output"; }
     // What the last program started printed.
-    std::string Output() const { return Read(OutputFile()); }
+    std::string Output() const { return ReadFile(OutputFile()); }
 
     // Starts the program with the environment's additions; its pid.
     pid_t Start(const std::vector<std::string> &arguments, const std::vector<std::string> &env)
@@ -192,7 +186,7 @@ TEST_P(CliStopped, LeavesNoProcessNoPartAndNothingAfterTheNextStart)
         EXPECT_EQ(cli.PartFiles(), "");
     }
     // The target is the old PDF or the whole new one; never a part of it.
-    const std::string target = Read(cli.Target());
+    const std::string target = ReadFile(cli.Target());
     if (target != kOldPdf) {
         EXPECT_EQ(step, Step::TargetCopy);
         // The finishing stand-in's whole output: its heading, then the padded PDF.
@@ -258,7 +252,7 @@ TEST(CliTwoAtOnce, IntEndsEveryRunAndStartsNoOther)
     EXPECT_EQ(ReadPids(cli.Pids()).size(), 2u) << "the third book never started";
     EXPECT_EQ(ListFolder(cli.Workspace()), "");
     EXPECT_EQ(cli.PartFiles(), "");
-    EXPECT_EQ(Read(cli.Target()), kOldPdf);
+    EXPECT_EQ(ReadFile(cli.Target()), kOldPdf);
 }
 
 TEST(CliStart, LeavesALiveRunsFilesAlone)
@@ -281,7 +275,7 @@ TEST(CliStart, LeavesALiveRunsFilesAlone)
     EXPECT_EQ(cli.Finish(live), (128 + SIGTERM) << 8);
     AwaitEveryProcessEnded();
     EXPECT_EQ(ListFolder(cli.Workspace()), "");
-    EXPECT_EQ(Read(cli.Target()), kOldPdf);
+    EXPECT_EQ(ReadFile(cli.Target()), kOldPdf);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // The menu entry, the metainfo and the book type, read as a desktop reads
 // them once the package is installed.
+#include "testsupport.h"
+
 #include <QFile>
 #include <QMimeDatabase>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -11,20 +12,7 @@ class TestDesktopFiles : public QObject
     Q_OBJECT
 
 private:
-    // Runs a tool; its exit status, or -1 (with a failure noted) when it
-    // cannot be started.
-    static int Run(const QString &program, const QStringList &arguments, QByteArray *output)
-    {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(program, arguments);
-        if (!process.waitForFinished(60000)) {
-            *output = (program + ": " + process.errorString()).toUtf8();
-            return -1;
-        }
-        *output = process.readAll();
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    }
+    static QString SampleBook() { return QString::fromStdString(TestData("sample.azw").string()); }
 
     QTemporaryDir m_data;
 
@@ -38,9 +26,9 @@ private slots:
         QVERIFY(QFile::copy("/usr/share/mime/packages/freedesktop.org.xml",
                             packages + "/freedesktop.org.xml"));
         QVERIFY(QFile::copy(MIME_FILE, packages + "/" APP_ID ".xml"));
-        QByteArray output;
-        QVERIFY2(Run("update-mime-database", {m_data.path() + "/mime"}, &output) == 0,
-                 output.constData());
+        const ProcessResult built =
+            RunProcess({"update-mime-database", (m_data.path() + "/mime").toStdString()});
+        QVERIFY2(built.ExitCode == 0, (built.Output + built.Errors).c_str());
         qputenv("XDG_DATA_DIRS", m_data.path().toUtf8());
         qputenv("XDG_DATA_HOME", (m_data.path() + "/home").toUtf8());
     }
@@ -51,10 +39,10 @@ private slots:
         for (const char *name : {"novel.azw", "NOVEL.AZW", "Novel.Azw"})
             QCOMPARE(types.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name(),
                      QString(BOOK_MIME_TYPE));
-        QCOMPARE(types.mimeTypeForFile(SAMPLE_BOOK).name(), QString(BOOK_MIME_TYPE));
+        QCOMPARE(types.mimeTypeForFile(SampleBook()).name(), QString(BOOK_MIME_TYPE));
         // By content alone a book is a MOBI book, the type that ours extends,
         // so what opens MOBI books opens ours too.
-        QCOMPARE(types.mimeTypeForFile(SAMPLE_BOOK, QMimeDatabase::MatchContent).name(),
+        QCOMPARE(types.mimeTypeForFile(SampleBook(), QMimeDatabase::MatchContent).name(),
                  QString("application/x-mobipocket-ebook"));
         QVERIFY(types.mimeTypeForName(BOOK_MIME_TYPE).inherits("application/x-mobipocket-ebook"));
         // The system's own types stay as they are.
@@ -91,7 +79,7 @@ private slots:
         QMimeDatabase types;
         for (const auto &[from, to] : kinds) {
             const QString book = books.path() + "/" + to;
-            QVERIFY(QFile::copy(BOOKS_DIR "/" + QString(from), book));
+            QVERIFY(QFile::copy(QString::fromStdString(TestData(from).string()), book));
             const QString type = types.mimeTypeForFile(book).name();
             QVERIFY2(opened.contains(type), qPrintable(QString(to) + ": " + type));
         }
@@ -99,11 +87,13 @@ private slots:
 
     void validatorsAccept()
     {
-        QByteArray output;
-        QVERIFY2(Run("desktop-file-validate", {DESKTOP_FILE}, &output) == 0 && output.isEmpty(),
-                 output.constData());
-        QVERIFY2(Run("appstreamcli", {"validate", "--no-net", METAINFO_FILE}, &output) == 0,
-                 output.constData());
+        // Not even a warning for the menu entry.
+        const ProcessResult entry = RunProcess({"desktop-file-validate", DESKTOP_FILE});
+        const std::string entrySaid = entry.Output + entry.Errors;
+        QVERIFY2(entry.ExitCode == 0 && entrySaid.empty(), entrySaid.c_str());
+        const ProcessResult metainfo =
+            RunProcess({"appstreamcli", "validate", "--no-net", METAINFO_FILE});
+        QVERIFY2(metainfo.ExitCode == 0, (metainfo.Output + metainfo.Errors).c_str());
     }
 };
 

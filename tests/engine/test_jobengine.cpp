@@ -427,7 +427,6 @@ TEST(JobEngine, AJobWhoseTargetCannotBeFormedFailsAndTheRunGoesOn)
     engine.Queue(1);
     // A name longer than any path the platform allows.
     ASSERT_EQ(engine.AddJob((std::wstring(5000, L'n') + L".azw").c_str()), 1);
-    engine.Queue(0);
     ASSERT_EQ(engine.AddJob(Native(L"C:\\in\\last.azw").c_str()), 2);
     engine.Convert = [](int, const std::wstring &, const std::wstring &) { return true; };
     EXPECT_EQ(engine.Run(), "run:Converting 0:Waiting 1:Waiting 2:Waiting 0:Converting 0:Finished "

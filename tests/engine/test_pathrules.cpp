@@ -123,7 +123,7 @@ TEST(PathRules, TempPathLiesInTheWorkspaceAndMakesIt)
     EXPECT_EQ(std::to_wstring(std::stol(tick)), tick);
     EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(WorkspaceFolder())));
 #ifndef _WIN32
-    EXPECT_EQ(Wide(home.Workspace()), Wide(home.Path() / "data" / "Quillora"));
+    EXPECT_EQ(Wide(home.Workspace()), Wide(home.DataFolder() / "Quillora"));
 #endif
 }
 

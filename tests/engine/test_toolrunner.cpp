@@ -5,6 +5,7 @@
 #include "testsupport.h"
 #include "textconv.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -23,14 +24,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-// The latency bounds hold for a plain build; sanitizers slow every start of
-// a process too much for them to mean anything.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kLatencyChecks = false;
-#else
-constexpr bool kLatencyChecks = true;
-#endif
 
 class RunnerEngine : public QuilloraEng
 {
@@ -123,8 +116,9 @@ TEST_F(ToolRunner, ScriptBytes)
     EXPECT_EQ(NameOfPath(path).rfind(L"quillora", 0), 0u);
     const std::string bytes = platform::ReadWholeFile(path).value_or("");
 #ifdef _WIN32
-    const std::string expected =
-        "chcp " + std::to_string(GetACP()) + "\r\n\r\nC\r\n\r\ndel \"" + ToUtf8(path) + "\"";
+    // The command and the script's path come in cmd.exe's environment.
+    const std::string expected = "chcp " + std::to_string(GetACP()) +
+                                 "\r\n\r\n%TARNWICK_COMMAND%\r\n\r\ndel \"%TARNWICK_SCRIPT%\"";
     EXPECT_EQ(path.substr(path.size() - 4), L".bat");
 #else
     const std::string expected = "export LC_ALL=C.UTF-8\n\nC\n\nrm -f -- '" + ToUtf8(path) + "'";
@@ -134,6 +128,9 @@ TEST_F(ToolRunner, ScriptBytes)
     platform::RemoveFile(path);
 }
 
+// On Windows the command reaches cmd.exe in its environment, not in the
+// script (StandInNames runs paths in three scripts through it).
+#ifndef _WIN32
 TEST_F(ToolRunner, CommandTextIsWrittenAsUtf8)
 {
     const RunClaim claim(L"quillora");
@@ -142,18 +139,13 @@ TEST_F(ToolRunner, CommandTextIsWrittenAsUtf8)
               std::string::npos);
     platform::RemoveFile(path);
 }
-
-TEST_F(ToolRunner, AToolThatEndsAtOnceReturnsAtOnceWhateverItsExitCode)
-{
-    for (const wchar_t *status : {L"0", L"3"}) {
-        [[maybe_unused]] const auto start = Clock::now();
-        EXPECT_TRUE(m_engine.RunTool(ToolCommand(std::wstring(L"exit ") + status)));
-#ifndef _WIN32
-        if (kLatencyChecks) {
-            EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100));
-        }
 #endif
-    }
+
+// How fast a tool's end is seen is bench_toolrunner's to measure.
+TEST_F(ToolRunner, AToolThatEndsAtOnceReturnsWhateverItsExitCode)
+{
+    for (const wchar_t *status : {L"0", L"3"})
+        EXPECT_TRUE(m_engine.RunTool(ToolCommand(std::wstring(L"exit ") + status)));
 #ifdef _WIN32
     // cmd.exe echoes every line of the script, so output comes even from a
     // silent tool; it must all be passed on although the tool had ended.
@@ -165,28 +157,40 @@ TEST_F(ToolRunner, AToolThatEndsAtOnceReturnsAtOnceWhateverItsExitCode)
 
 TEST_F(ToolRunner, AStopRequestEndsTheWaitWithoutWaitingForTheTool)
 {
-    std::thread stopper([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+#ifdef _WIN32
+    // Short enough that the tool is gone before the test ends (see below).
+    constexpr std::chrono::milliseconds kToolSleep{3000};
+#else
+    constexpr std::chrono::milliseconds kToolSleep{30000};
+#endif
+    std::atomic<bool> returned{false};
+    std::thread stopper([&] {
+        // Once the tool's script is there, the tool is on its way.
+        while (!returned && ListFolder(m_home.Workspace()).empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         m_engine.RunState = JobState::Stopping;
     });
     const auto start = Clock::now();
-#ifdef _WIN32
-    // Short enough that the tool is gone before the test ends (see below).
-    EXPECT_FALSE(m_engine.RunTool(ToolCommand(L"sleep 3000")));
-#else
-    EXPECT_FALSE(m_engine.RunTool(ToolCommand(L"sleep 30000")));
-#endif
+    EXPECT_FALSE(m_engine.RunTool(ToolCommand(L"sleep " + std::to_wstring(kToolSleep.count()))));
     const auto took = Clock::now() - start;
+    returned = true;
     stopper.join();
+    // Only a runner that waited for the tool takes as long as the tool; any
+    // load on the machine leaves a stopped run far below that.
+    EXPECT_LT(took, kToolSleep);
 #ifdef _WIN32
     // Wine's cmd.exe keeps its script open while it runs, so the runner's own
     // delete fails there; the script's last line removes it once the tool ends.
     for (int i = 0; i < 100 && !ListFolder(m_home.Workspace()).empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
 #endif
-    if (kLatencyChecks) {
-        EXPECT_LT(took, std::chrono::milliseconds(300 + 600));
-    }
+}
+
+TEST_F(ToolRunner, AToolThatReadsItsInputFindsItsEndAtOnce)
+{
+    // With the input's write end left open the tool would wait for ever.
+    EXPECT_TRUE(m_engine.RunTool(ToolCommand(L"read 0")));
+    EXPECT_NE(m_engine.Output.find("read 0"), std::string::npos);
 }
 
 TEST_F(ToolRunner, OutputArrivesInNulTerminatedPiecesOfAtMost4096Bytes)
@@ -229,23 +233,18 @@ TEST_F(ToolRunner, OutputOfALongerRunIsPassedOnAsItComes)
 
 TEST_F(ToolRunner, AScriptThatCannotBeWrittenFailsTheRun)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "the workspace lies in the real application data folder here";
-#else
     // The workspace cannot be made where a file stands in the way.
-    std::ofstream(m_home.Path() / "data") << "in the way";
+    std::ofstream(m_home.Workspace()) << "in the way";
     EXPECT_EQ(m_engine.WriteBatchFile(L"C", RunClaim(L"quillora")), L"");
     EXPECT_FALSE(m_engine.RunTool(ToolCommand(L"exit 0")));
     EXPECT_EQ(g_debugLines, "CreateProcess\n");
-    fs::remove(m_home.Path() / "data");
-#endif
+    fs::remove(m_home.Workspace());
 }
 
+// cmd.exe takes the arguments as the recipe quotes them: a POSIX shell's case.
+#ifndef _WIN32
 TEST_F(ToolRunner, ArgumentsReachTheToolLiterally)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "cmd.exe takes the arguments as the recipe quotes them";
-#else
     // Quoting keeps shell syntax in a path from doing anything.
     const fs::path odd = m_home.Path() / "it's $HOME `x` \"q\"";
     fs::create_directories(odd);
@@ -256,7 +255,7 @@ TEST_F(ToolRunner, ArgumentsReachTheToolLiterally)
                                  L" " + platform::QuoteArgument(Wide(copy));
     EXPECT_TRUE(m_engine.RunTool(command));
     EXPECT_TRUE(fs::exists(copy));
-#endif
 }
+#endif
 
 } // namespace

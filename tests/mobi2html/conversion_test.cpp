@@ -4,7 +4,6 @@
 #include "failreason.h"
 #include "finishnotes.h"
 #include "linkedbook.h"
-#include "runner.h"
 #include "testsupport.h"
 
 #include <fstream>
@@ -13,15 +12,12 @@
 #include <set>
 
 namespace fs = std::filesystem;
-using m2htest::dataFile;
-using m2htest::readFile;
-using m2htest::run;
 
 namespace {
 
 struct Conversion
 {
-    m2htest::RunResult result;
+    ProcessResult result;
     fs::path folder;
     fs::path html;
     std::string text;
@@ -32,9 +28,9 @@ Conversion convert(const TempHome &temp, const std::string &book)
 {
     Conversion c;
     c.folder = temp.Path() / "out";
-    c.result = run({MOBI2HTML_PATH, dataFile(book).string(), c.folder.string()});
+    c.result = RunProcess({MOBI2HTML_PATH, TestData(book).string(), c.folder.string()});
     c.html = c.folder / (fs::path(book).stem().string() + ".html");
-    c.text = readFile(c.html);
+    c.text = ReadFile(c.html);
     return c;
 }
 
@@ -63,7 +59,7 @@ std::set<std::string> entriesOf(const fs::path &folder)
 
 std::string magicOf(const fs::path &path)
 {
-    const std::string data = readFile(path).substr(0, 8);
+    const std::string data = ReadFile(path).substr(0, 8);
     if (data.starts_with("GIF8"))
         return "gif";
     if (data.starts_with("\xFF\xD8\xFF"))
@@ -94,8 +90,8 @@ TEST_P(GoodBookTest, ConvertsIntoOneSelfContainedHtmlFile)
     TempHome temp;
     const Conversion c = convert(temp, book.file);
 
-    ASSERT_EQ(c.result.exitCode, 0) << c.result.err;
-    EXPECT_EQ(c.result.err, "");
+    ASSERT_EQ(c.result.ExitCode, 0) << c.result.Errors;
+    EXPECT_EQ(c.result.Errors, "");
     ASSERT_TRUE(fs::is_regular_file(c.html));
     EXPECT_EQ(entriesOf(temp.Path()), std::set<std::string>{"out"}) << "wrote beside the folder";
 
@@ -106,7 +102,7 @@ TEST_P(GoodBookTest, ConvertsIntoOneSelfContainedHtmlFile)
               std::string::npos);
     EXPECT_NE(c.text.find(book.sentence), std::string::npos);
     EXPECT_EQ(c.text.find(".html.part"), std::string::npos);
-    const std::string notes = readFile(c.folder / (fs::path(book.file).stem().string() + ".notes"));
+    const std::string notes = ReadFile(c.folder / (fs::path(book.file).stem().string() + ".notes"));
     EXPECT_TRUE(notes.starts_with("tarnwick-notes 1\ntitle\t" + book.title + "\n")) << notes;
 
     std::set<std::string> types;
@@ -152,7 +148,7 @@ TEST(Mobi2Html, OldFormatKeepsTextStructureAndGifReferences)
 {
     TempHome temp;
     const Conversion c = convert(temp, "oldformat.azw");
-    ASSERT_EQ(c.result.exitCode, 0) << c.result.err;
+    ASSERT_EQ(c.result.ExitCode, 0) << c.result.Errors;
 
     EXPECT_NE(c.text.find("“Curly quotes”, café, Müller, naïve — and an en dash – too."),
               std::string::npos);
@@ -173,7 +169,7 @@ TEST(Mobi2Html, HybridBookHasBothChaptersInOrderWithWorkingLinks)
 {
     TempHome temp;
     const Conversion c = convert(temp, "hybrid.azw");
-    ASSERT_EQ(c.result.exitCode, 0) << c.result.err;
+    ASSERT_EQ(c.result.ExitCode, 0) << c.result.Errors;
 
     const size_t one = c.text.find("Chapter One: The Box");
     const size_t two = c.text.find("Chapter Two: The Jugs");
@@ -198,9 +194,9 @@ TEST(Mobi2Html, LinkedBooksLeaveTheirTableOfContentsAndCoverForTheFinishingStep)
         SCOPED_TRACE(file);
         TempHome temp;
         const Conversion c = convert(temp, file);
-        ASSERT_EQ(c.result.exitCode, 0) << c.result.err;
+        ASSERT_EQ(c.result.ExitCode, 0) << c.result.Errors;
         const finishnotes::Notes notes =
-            finishnotes::read(readFile(c.folder / (fs::path(file).stem().string() + ".notes")));
+            finishnotes::read(ReadFile(c.folder / (fs::path(file).stem().string() + ".notes")));
         EXPECT_EQ(notes.title, "Linked Sample");
         EXPECT_EQ(notes.author, "Ada Testwright");
         EXPECT_EQ(notes.language, "en");
@@ -247,7 +243,7 @@ TEST(Mobi2Html, BooksInOtherScriptsCarryTheirLanguageDirectionAndFonts)
         SCOPED_TRACE(book.file);
         TempHome temp;
         const Conversion c = convert(temp, book.file);
-        ASSERT_EQ(c.result.exitCode, 0) << c.result.err;
+        ASSERT_EQ(c.result.ExitCode, 0) << c.result.Errors;
         EXPECT_TRUE(c.text.starts_with(std::string("<!DOCTYPE html>\n") + book.html + "\n"));
         EXPECT_NE(c.text.find(std::string("body { font-family: ") + book.firstFonts),
                   std::string::npos);
@@ -259,7 +255,7 @@ TEST(Mobi2Html, BooksInOtherScriptsCarryTheirLanguageDirectionAndFonts)
     // Each Hindi and Thai word is marked with its text for the finishing step, in order.
     TempHome temp;
     const Conversion c = convert(temp, "scripts.azw");
-    const finishnotes::Notes notes = finishnotes::read(readFile(c.folder / "scripts.notes"));
+    const finishnotes::Notes notes = finishnotes::read(ReadFile(c.folder / "scripts.notes"));
     ASSERT_GE(notes.texts.size(), 7u);
     EXPECT_EQ(std::vector<std::string>(notes.texts.begin(), notes.texts.begin() + 7),
               (std::vector<std::string>{"हमारी", "किताबें", "हर", "लिपि", "में", "छपती", "हैं।"}));
@@ -274,14 +270,14 @@ TEST(Mobi2Html, HostileBookLoadsNothingFromOutside)
 {
     TempHome temp;
     const Conversion c = convert(temp, "hostile.azw");
-    ASSERT_EQ(c.result.exitCode, 0) << c.result.err;
+    ASSERT_EQ(c.result.ExitCode, 0) << c.result.Errors;
     EXPECT_NE(c.text.find("Nothing outside this book may be loaded."), std::string::npos);
     EXPECT_EQ(entriesOf(temp.Path()), std::set<std::string>{"out"});
 
     for (const auto &entry : fs::directory_iterator(c.folder)) {
         ASSERT_TRUE(entry.is_regular_file()) << entry.path();
         const std::string name = entry.path().filename().string();
-        const std::string text = readFile(entry.path());
+        const std::string text = ReadFile(entry.path());
         if (name.ends_with(".jpg"))
             continue;
         // The only remote address left is the plain link, which nothing loads.
@@ -318,12 +314,13 @@ TEST(Mobi2Html, RefusesBadBooksWithOneClearLine)
         SCOPED_TRACE(test.book);
         TempHome temp;
         const Conversion c = convert(temp, test.book);
-        EXPECT_NE(c.result.exitCode, 0);
-        EXPECT_TRUE(c.result.err.starts_with("mobi2html: " + dataFile(test.book).string() + ": "))
-            << c.result.err;
-        EXPECT_NE(c.result.err.find(test.reason), std::string::npos) << c.result.err;
-        EXPECT_EQ(std::count(c.result.err.begin(), c.result.err.end(), '\n'), 1);
-        EXPECT_EQ(c.result.out, "tarnwick-reason: " + std::string(test.code) + "\n");
+        EXPECT_NE(c.result.ExitCode, 0);
+        EXPECT_TRUE(
+            c.result.Errors.starts_with("mobi2html: " + TestData(test.book).string() + ": "))
+            << c.result.Errors;
+        EXPECT_NE(c.result.Errors.find(test.reason), std::string::npos) << c.result.Errors;
+        EXPECT_EQ(std::count(c.result.Errors.begin(), c.result.Errors.end(), '\n'), 1);
+        EXPECT_EQ(c.result.Output, "tarnwick-reason: " + std::string(test.code) + "\n");
         EXPECT_FALSE(fs::exists(c.html));
         EXPECT_TRUE(fs::is_empty(temp.Path())) << "a refused book leaves nothing behind";
     }
@@ -346,24 +343,25 @@ TEST(Mobi2Html, TextThatStartsLikeAKfxContainerIsNoKfxBook)
     TempHome temp;
     const fs::path book = temp.Path() / "contents.azw";
     std::ofstream(book, std::ios::binary) << "CONTENTS\n\nChapter one, in which nothing happens.\n";
-    const auto r = run({MOBI2HTML_PATH, book.string(), (temp.Path() / "out").string()});
-    EXPECT_NE(r.exitCode, 0);
-    EXPECT_EQ(r.out, "tarnwick-reason: not-a-book\n");
+    const auto r = RunProcess({MOBI2HTML_PATH, book.string(), (temp.Path() / "out").string()});
+    EXPECT_NE(r.ExitCode, 0);
+    EXPECT_EQ(r.Output, "tarnwick-reason: not-a-book\n");
 }
 
 TEST(Mobi2Html, MakesOnlyTheOutputFolderItself)
 {
     TempHome temp;
     const fs::path nested = temp.Path() / "missing" / "out";
-    const auto r = run({MOBI2HTML_PATH, dataFile("sample.azw").string(), nested.string()});
-    EXPECT_NE(r.exitCode, 0);
-    EXPECT_NE(r.err.find("cannot create the output folder"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out, "tarnwick-reason: cannot-write\n");
+    const auto r = RunProcess({MOBI2HTML_PATH, TestData("sample.azw").string(), nested.string()});
+    EXPECT_NE(r.ExitCode, 0);
+    EXPECT_NE(r.Errors.find("cannot create the output folder"), std::string::npos) << r.Errors;
+    EXPECT_EQ(r.Output, "tarnwick-reason: cannot-write\n");
     EXPECT_TRUE(fs::is_empty(temp.Path()));
 
     // An existing folder is used as it is.
-    const auto again = run({MOBI2HTML_PATH, dataFile("sample.azw").string(), temp.Path().string()});
-    EXPECT_EQ(again.exitCode, 0) << again.err;
+    const auto again =
+        RunProcess({MOBI2HTML_PATH, TestData("sample.azw").string(), temp.Path().string()});
+    EXPECT_EQ(again.ExitCode, 0) << again.Errors;
     EXPECT_TRUE(fs::is_regular_file(temp.Path() / "sample.html"));
 }
 
@@ -371,14 +369,14 @@ TEST(Mobi2Html, WrongArgumentsPrintUsage)
 {
     const std::vector<std::vector<std::string>> cases = {
         {MOBI2HTML_PATH},
-        {MOBI2HTML_PATH, dataFile("sample.azw").string()},
+        {MOBI2HTML_PATH, TestData("sample.azw").string()},
         {MOBI2HTML_PATH, "a", "b", "c"},
     };
     for (const auto &args : cases) {
         SCOPED_TRACE(args.size());
-        const auto r = run(args);
-        EXPECT_NE(r.exitCode, 0);
-        EXPECT_TRUE(r.err.starts_with("usage: mobi2html <book> <output folder>")) << r.err;
+        const auto r = RunProcess(args);
+        EXPECT_NE(r.ExitCode, 0);
+        EXPECT_TRUE(r.Errors.starts_with("usage: mobi2html <book> <output folder>")) << r.Errors;
     }
 }
 
@@ -400,7 +398,7 @@ TEST(Mobi2Html, DamagedBooksFailCleanlyOrConvert)
     for (const auto &test : cases) {
         SCOPED_TRACE(std::string(test.book) + " cut at " + std::to_string(test.cutAt) +
                      " overwritten at " + std::to_string(test.overwriteAt));
-        std::string data = readFile(dataFile(test.book));
+        std::string data = ReadFile(TestData(test.book));
         data.resize(static_cast<size_t>(static_cast<double>(data.size()) * test.cutAt));
         if (test.overwriteAt > 0 && test.overwriteAt + 64 <= data.size())
             data.replace(test.overwriteAt, 64, 64, '\xFF');
@@ -408,11 +406,12 @@ TEST(Mobi2Html, DamagedBooksFailCleanlyOrConvert)
         const fs::path book = temp.Path() / "damaged.azw";
         std::ofstream(book, std::ios::binary) << data;
         const fs::path folder = temp.Path() / "out";
-        const auto r = run({MOBI2HTML_PATH, book.string(), folder.string()});
-        ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << "exit " << r.exitCode << ": " << r.err;
-        EXPECT_EQ(r.exitCode == 0, fs::exists(folder / "damaged.html")) << r.err;
-        if (r.exitCode != 0) {
-            EXPECT_TRUE(r.err.starts_with("mobi2html: ")) << r.err;
+        const auto r = RunProcess({MOBI2HTML_PATH, book.string(), folder.string()});
+        ASSERT_TRUE(r.ExitCode == 0 || r.ExitCode == 1)
+            << "exit " << r.ExitCode << ": " << r.Errors;
+        EXPECT_EQ(r.ExitCode == 0, fs::exists(folder / "damaged.html")) << r.Errors;
+        if (r.ExitCode != 0) {
+            EXPECT_TRUE(r.Errors.starts_with("mobi2html: ")) << r.Errors;
         }
     }
 }

@@ -110,8 +110,7 @@ PdfFacts ReadPdfFacts(const std::filesystem::path &file)
     QPDFOutlineDocumentHelper outlines(pdf);
     ReadOutline(outlines.getTopLevelOutlines(), 1, pages, facts.outline);
 
-    const std::string boxes =
-        CommandOutput("pdftotext -bbox " + ShellQuote(file.string()) + " - 2>/dev/null");
+    const std::string boxes = RunProcess({"pdftotext", "-bbox", file.string(), "-"}).Output;
     const std::regex word(
         R"re(<word xMin="(-?[\d.]+)" yMin="(-?[\d.]+)" xMax="(-?[\d.]+)" yMax="(-?[\d.]+)">([^<]*)</word>)re");
     int page = 0;

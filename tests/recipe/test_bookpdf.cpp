@@ -51,7 +51,7 @@ TEST_F(BookPdf, ALinkedBookHasItsCoverBookmarksLinksMetadataAndPageNumbers)
         const fs::path pdf = Convert(book);
         const PdfFacts facts = ReadPdfFacts(pdf);
 
-        const std::string info = CommandOutput("pdfinfo " + ShellQuote(pdf.string()));
+        const std::string info = RunProcess({"pdfinfo", pdf.string()}).Output;
         EXPECT_TRUE(Contains(info, "Title:           Linked Sample\n")) << info;
         EXPECT_TRUE(Contains(info, "Author:          Ada Testwright\n"));
         EXPECT_TRUE(Contains(info, "Creator:         Tarnwick\n"));
@@ -60,7 +60,7 @@ TEST_F(BookPdf, ALinkedBookHasItsCoverBookmarksLinksMetadataAndPageNumbers)
         // as the page.
         EXPECT_TRUE(facts.WordsOn(1).empty());
         const std::string coverImages =
-            CommandOutput("pdfimages -list -f 1 -l 1 " + ShellQuote(pdf.string()));
+            RunProcess({"pdfimages", "-list", "-f", "1", "-l", "1", pdf.string()}).Output;
         EXPECT_TRUE(Contains(coverImages, "   600   900 ")) << coverImages;
 
         // Each bookmark opens the page its heading is on, at the heading.
@@ -109,7 +109,7 @@ TEST_F(BookPdf, ALinkedBookHasItsCoverBookmarksLinksMetadataAndPageNumbers)
 
         // Nothing in the file, however it is stored, points into the disk.
         const std::string bytes =
-            CommandOutput("qpdf --qdf --object-streams=disable " + ShellQuote(pdf.string()) + " -");
+            RunProcess({"qpdf", "--qdf", "--object-streams=disable", pdf.string(), "-"}).Output;
         ASSERT_GT(bytes.size(), 10000u);
         EXPECT_FALSE(Contains(bytes, "file:"));
         EXPECT_FALSE(Contains(bytes, m_home.Path().string()));

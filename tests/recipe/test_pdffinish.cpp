@@ -1,7 +1,6 @@
 // The finishing program on its own, on a page the real renderer made.
 
 #include "pdffacts.h"
-#include "runner.h"
 #include "testsupport.h"
 #include "textmapping.h"
 
@@ -16,18 +15,17 @@ namespace {
 const char *const kMarker = "style=\"position: absolute; display: block; width: 1px; height: 1px\"";
 
 // Renders a page with the real renderer and finishes it with these notes into book.pdf.
-m2htest::RunResult RenderAndFinish(const TempHome &temp, const std::string &page,
-                                   const std::string &notes)
+ProcessResult RenderAndFinish(const TempHome &temp, const std::string &page,
+                              const std::string &notes)
 {
     const fs::path html = temp.Path() / "page.html";
     std::ofstream(html) << page;
     const fs::path raw = temp.Path() / "raw.pdf";
-    const auto rendered = m2htest::run({"wkhtmltopdf", "--quiet", html.string(), raw.string()});
-    EXPECT_EQ(rendered.exitCode, 0) << rendered.err;
+    const auto rendered = RunProcess({"wkhtmltopdf", "--quiet", html.string(), raw.string()});
+    EXPECT_EQ(rendered.ExitCode, 0) << rendered.Errors;
     std::ofstream(temp.Path() / "page.notes") << "tarnwick-notes 1\n" << notes;
-    return m2htest::run({PDFFINISH_PATH, "--notes", (temp.Path() / "page.notes").string(),
-                         "--margin-bottom", "19", raw.string(),
-                         (temp.Path() / "book.pdf").string()});
+    return RunProcess({PDFFINISH_PATH, "--notes", (temp.Path() / "page.notes").string(),
+                       "--margin-bottom", "19", raw.string(), (temp.Path() / "book.pdf").string()});
 }
 
 TEST(PdfFinish, TurnsMarkersIntoPlacesAndDropsWhatPointsIntoTheDisk)
@@ -44,9 +42,10 @@ TEST(PdfFinish, TurnsMarkersIntoPlacesAndDropsWhatPointsIntoTheDisk)
             kMarker + "></a>Heading</h1></body></html>",
         "title\tFinished\ncover\tmissing.jpg\noutline\t1\t1\tHeading\noutline\t1\t9\tLost\n");
     const fs::path pdf = temp.Path() / "book.pdf";
-    ASSERT_EQ(finished.exitCode, 0) << finished.err;
+    ASSERT_EQ(finished.ExitCode, 0) << finished.Errors;
     // A cover that cannot be read costs the cover page, not the book.
-    EXPECT_NE(finished.err.find("missing.jpg cannot be read"), std::string::npos) << finished.err;
+    EXPECT_NE(finished.Errors.find("missing.jpg cannot be read"), std::string::npos)
+        << finished.Errors;
 
     const PdfFacts facts = ReadPdfFacts(pdf);
     ASSERT_EQ(facts.pageHeights.size(), 2u);
@@ -75,10 +74,9 @@ TEST(PdfFinish, MarkedGlyphsReadAsTheirWordsAndOddMappingsFold)
         "<p>หนังสือ<a href=\"tarnwick-text:2\">ทุก</a>อักษร</p></body></html>",
         "text\tकिताबें\ntext\tलिपि\ntext\tทุก\n");
     const fs::path pdf = temp.Path() / "book.pdf";
-    ASSERT_EQ(finished.exitCode, 0) << finished.err;
+    ASSERT_EQ(finished.ExitCode, 0) << finished.Errors;
 
-    const std::string text =
-        CommandOutput("pdftotext -enc UTF-8 " + ShellQuote(pdf.string()) + " - 2>/dev/null");
+    const std::string text = RunProcess({"pdftotext", "-enc", "UTF-8", pdf.string(), "-"}).Output;
     // The radical that the renderer maps to 日 is folded to the ideograph itself.
     EXPECT_TRUE(text.starts_with("किताबें लिपि ")) << text;
     EXPECT_NE(text.find(" 日本 web"), std::string::npos) << text;
@@ -118,17 +116,16 @@ TEST(PdfFinish, WhatIsNoPdfFailsWithItsReasonAndLeavesNothing)
     const fs::path input = temp.Path() / "raw.pdf";
     std::ofstream(input) << "%PDF-1.4 and then nothing of a PDF";
     const fs::path output = temp.Path() / "book.pdf";
-    const auto r = m2htest::run({PDFFINISH_PATH, input.string(), output.string()});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, "tarnwick-reason: damaged-pdf\n");
-    EXPECT_TRUE(r.err.starts_with("pdffinish: ")) << r.err;
+    const auto r = RunProcess({PDFFINISH_PATH, input.string(), output.string()});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Output, "tarnwick-reason: damaged-pdf\n");
+    EXPECT_TRUE(r.Errors.starts_with("pdffinish: ")) << r.Errors;
     EXPECT_EQ(ListFolder(temp.Path()), "raw.pdf");
 
-    EXPECT_EQ(m2htest::run({PDFFINISH_PATH, input.string()}).exitCode, 2);
-    EXPECT_EQ(
-        m2htest::run({PDFFINISH_PATH, "--margin-bottom", "x", input.string(), output.string()})
-            .exitCode,
-        2);
+    EXPECT_EQ(RunProcess({PDFFINISH_PATH, input.string()}).ExitCode, 2);
+    EXPECT_EQ(RunProcess({PDFFINISH_PATH, "--margin-bottom", "x", input.string(), output.string()})
+                  .ExitCode,
+              2);
 }
 
 } // namespace

@@ -69,13 +69,13 @@ private:
 
 std::string PdfText(const fs::path &pdf)
 {
-    return CommandOutput("pdftotext -enc UTF-8 " + ShellQuote(pdf.string()) + " - 2>/dev/null");
+    return RunProcess({"pdftotext", "-enc", "UTF-8", pdf.string(), "-"}).Output;
 }
 
 // "595 x 842" from pdfinfo's page size, rounded to whole points.
 std::string PdfPageSize(const fs::path &pdf)
 {
-    const std::string info = CommandOutput("pdfinfo " + ShellQuote(pdf.string()) + " 2>/dev/null");
+    const std::string info = RunProcess({"pdfinfo", pdf.string()}).Output;
     std::smatch match;
     if (!std::regex_search(info, match, std::regex(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)")))
         return "none";
@@ -85,8 +85,7 @@ std::string PdfPageSize(const fs::path &pdf)
 
 int PdfImageCount(const fs::path &pdf)
 {
-    const std::string list =
-        CommandOutput("pdfimages -list " + ShellQuote(pdf.string()) + " 2>/dev/null");
+    const std::string list = RunProcess({"pdfimages", "-list", pdf.string()}).Output;
     int lines = 0;
     for (char c : list)
         lines += c == '\n';
@@ -141,8 +140,7 @@ TEST_F(Recipe, PicturesThatClaimAHugeSizeAreLeftOutInBoundedMemory)
     EXPECT_EQ(conversion.State(0), JobState::Finished);
     const fs::path pdf = m_out / "hugegif.pdf";
     EXPECT_NE(PdfText(pdf).find("A picture may claim any size it likes."), std::string::npos);
-    EXPECT_NE(CommandOutput("pdfimages -list " + ShellQuote(pdf.string()) + " 2>/dev/null")
-                  .find("image     120    80"),
+    EXPECT_NE(RunProcess({"pdfimages", "-list", pdf.string()}).Output.find("image     120    80"),
               std::string::npos);
     // The program and its tools, each at its largest: together below 1 GiB.
     rusage self{};

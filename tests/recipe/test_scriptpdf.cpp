@@ -23,8 +23,7 @@ using ScriptPdf = Recipe;
 // of white space one blank.
 std::string SearchableText(const fs::path &pdf)
 {
-    const std::string text =
-        CommandOutput("pdftotext -enc UTF-8 " + ShellQuote(pdf.string()) + " - 2>/dev/null");
+    const std::string text = RunProcess({"pdftotext", "-enc", "UTF-8", pdf.string(), "-"}).Output;
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2 *nfkc = icu::Normalizer2::getNFKCInstance(status);
     icu::UnicodeString folded = nfkc->normalize(icu::UnicodeString::fromUTF8(text), status);
@@ -56,7 +55,7 @@ struct FontLine
 
 std::vector<FontLine> Fonts(const fs::path &pdf)
 {
-    std::istringstream listing(CommandOutput("pdffonts " + ShellQuote(pdf.string())));
+    std::istringstream listing(RunProcess({"pdffonts", pdf.string()}).Output);
     std::vector<FontLine> fonts;
     const std::regex columns(R"(^(\S+)\s.*\s(yes|no)\s+(yes|no)\s+(yes|no)\s+\d+\s+\d+\s*$)");
     std::smatch match;
@@ -136,7 +135,7 @@ TEST_F(ScriptPdf, EveryScriptPrintsWithItsWordsAndAFontThatCoversIt)
 
     // The marks that carried the words' text are gone with every file: address.
     const std::string bytes =
-        CommandOutput("qpdf --qdf --object-streams=disable " + ShellQuote(pdf.string()) + " -");
+        RunProcess({"qpdf", "--qdf", "--object-streams=disable", pdf.string(), "-"}).Output;
     EXPECT_EQ(bytes.find("tarnwick-text"), std::string::npos);
     EXPECT_EQ(bytes.find("file:"), std::string::npos);
 }
@@ -149,9 +148,9 @@ TEST_F(ScriptPdf, AJapaneseBookPrintsJapaneseFormsSmallAndHorizontally)
          {"直角と骨の字は、日本の字形で印刷されます。", "縦書きの段落は横書きで印刷されます。"})
         EXPECT_NE(text.find(paragraph), std::string::npos) << paragraph << "\nin\n" << text;
     // Copied as it is, the text holds the ideographs, not the radicals drawn the same way.
-    EXPECT_NE(CommandOutput("pdftotext -enc UTF-8 " + ShellQuote(pdf.string()) + " -")
-                  .find("日本語の見本\n"),
-              std::string::npos);
+    EXPECT_NE(
+        RunProcess({"pdftotext", "-enc", "UTF-8", pdf.string(), "-"}).Output.find("日本語の見本\n"),
+        std::string::npos);
     std::string names;
     for (const FontLine &font : Fonts(pdf))
         names += font.name + ' ';

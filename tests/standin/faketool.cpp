@@ -26,6 +26,11 @@
 
 #ifdef _WIN32
 #include <process.h>
+#include <vector>
+// clang-format off
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
 #define getpid _getpid
 #else
 #include <sys/resource.h>
@@ -35,6 +40,12 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Arguments are UTF-8 here on every platform.
+fs::path PathOf(const std::string &argument)
+{
+    return fs::path(std::u8string(argument.begin(), argument.end()));
+}
 
 std::string Read(const fs::path &file)
 {
@@ -59,11 +70,14 @@ int Mobi2Html(const fs::path &book, const fs::path &folder)
     fs::create_directories(folder / "images");
     std::ofstream(folder / "images" / "pic.gif", std::ios::binary)
         .write(reinterpret_cast<const char *>(kGif), sizeof kGif);
-    std::ofstream(folder / (book.stem().string() + ".html"), std::ios::binary)
+    fs::path html = folder / book.stem();
+    html += ".html";
+    fs::path notes = folder / book.stem();
+    notes += ".notes";
+    std::ofstream(html, std::ios::binary)
         << "<html><body><p>" << text << "</p><p>stale folder: " << (stale ? "yes" : "no")
         << "</p><img src=\"images/pic.gif\"></body></html>\n";
-    std::ofstream(folder / (book.stem().string() + ".notes"), std::ios::binary)
-        << "tarnwick-notes 1\n";
+    std::ofstream(notes, std::ios::binary) << "tarnwick-notes 1\n";
     return 0;
 }
 
@@ -83,17 +97,17 @@ int PdfFinish(int argc, char **argv)
     std::string notes = "none";
     for (int i = 1; i + 1 < argc - 2; ++i) {
         if (std::string(argv[i]) == "--notes")
-            notes = fs::exists(argv[i + 1]) ? "there" : "missing";
+            notes = fs::exists(PathOf(argv[i + 1])) ? "there" : "missing";
     }
-    std::ofstream(argv[argc - 1], std::ios::binary)
+    std::ofstream(PathOf(argv[argc - 1]), std::ios::binary)
         << "finished with: " << Options(argc, argv) << "\nnotes: " << notes << "\n"
-        << Read(argv[argc - 2]);
+        << Read(PathOf(argv[argc - 2]));
     return 0;
 }
 
 int Wkhtmltopdf(int argc, char **argv)
 {
-    const fs::path html = argv[argc - 2];
+    const fs::path html = PathOf(argv[argc - 2]);
     const std::string page = Read(html);
     const std::string options = Options(argc, argv);
     std::string missing;
@@ -104,7 +118,7 @@ int Wkhtmltopdf(int argc, char **argv)
         if (!fs::exists(html.parent_path() / value))
             missing += value + " ";
     }
-    std::ofstream pdf(argv[argc - 1], std::ios::binary);
+    std::ofstream pdf(PathOf(argv[argc - 1]), std::ios::binary);
     pdf << "%PDF-fake\noptions: " << options << "\nmissing: " << missing << "\n" << page;
     if (const char *bytes = std::getenv("FAKETOOL_PDF_BYTES"))
         pdf << std::string(size_t(std::max(0LL, std::atoll(bytes) - (long long)(pdf.tellp()))),
@@ -116,7 +130,25 @@ int Wkhtmltopdf(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    const std::string name = fs::path(argv[0]).stem().string();
+#ifdef _WIN32
+    // The paths whole, whatever their script: from the wide command line, as UTF-8.
+    wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) {
+        const int bytes =
+            WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string argument(size_t(std::max(bytes, 1)) - 1, '\0');
+        WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, argument.data(), bytes, nullptr, nullptr);
+        arguments.push_back(std::move(argument));
+    }
+    LocalFree(wide);
+    std::vector<char *> utf8;
+    for (std::string &argument : arguments)
+        utf8.push_back(argument.data());
+    utf8.push_back(nullptr);
+    argv = utf8.data();
+#endif
+    const std::string name = PathOf(argv[0]).stem().string();
 #ifndef _WIN32
     rlimit size{};
     if (getrlimit(RLIMIT_FSIZE, &size) == 0) {
@@ -136,7 +168,7 @@ int main(int argc, char **argv)
         return 1;
     }
     if (name == "mobi2html" && argc == 3)
-        return Mobi2Html(argv[1], argv[2]);
+        return Mobi2Html(PathOf(argv[1]), PathOf(argv[2]));
     if (name == "wkhtmltopdf" && argc >= 3)
         return Wkhtmltopdf(argc, argv);
     if (name == "pdffinish" && argc >= 3)

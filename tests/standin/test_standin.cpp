@@ -34,14 +34,6 @@ void SetEnv(const char *name, const char *value)
 #endif
 }
 
-std::string Read(const fs::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 bool Contains(const std::string &text, const std::string &part)
 {
     return text.find(part) != std::string::npos;
@@ -75,7 +67,7 @@ protected:
         GlobalOptions = nullptr;
         platform::SetDebugSink(nullptr);
         platform::SetStdoutEcho(true);
-        EXPECT_EQ(Read(m_book), "It was a dark and stormy night.");
+        EXPECT_EQ(ReadFile(m_book), "It was a dark and stormy night.");
         EXPECT_EQ(ListFolder(m_home.Workspace()), "");
     }
 
@@ -111,7 +103,7 @@ TEST_F(StandInRecipe, ConvertsThroughEveryToolWithJpegCopiesThePageSizeAndItsMar
     EXPECT_EQ(m_steps, (std::vector<int32_t>{25, 50, 75, 100}));
     EXPECT_EQ(m_engine.GetJob(0).Reason, FailReason::None);
 
-    const std::string pdf = Read(m_out / "novel.pdf");
+    const std::string pdf = ReadFile(m_out / "novel.pdf");
     // The renderer may read the run's own folder, named as the run is.
     const std::string workspace = fs::path(WorkspaceFolder()).string();
     const std::regex options(
@@ -129,6 +121,46 @@ TEST_F(StandInRecipe, ConvertsThroughEveryToolWithJpegCopiesThePageSizeAndItsMar
     EXPECT_TRUE(Contains(pdf, "stale folder: no"));
 }
 
+// The user's profile, and so the workspace, and the book's folder and name in
+// scripts beyond ASCII: each tool gets every path whole.
+TEST(StandInNames, AWorkspaceAndABookUnderNamesInAnyScriptConvert)
+{
+    platform::SetStdoutEcho(false);
+    platform::SetDebugSink([](std::string_view) {});
+    for (const char8_t *text : {u8"Zoë Ørsted", u8"Анна Петрова", u8"山田太郎"}) {
+        const fs::path name(text);
+        SCOPED_TRACE(reinterpret_cast<const char *>(text));
+        TempHome home(name);
+        ASSERT_EQ(WorkspaceFolder(), Wide(home.DataFolder() / "Quillora"));
+        const fs::path books = home.Path() / name / "books";
+        const fs::path out = home.Path() / name / "out";
+        fs::create_directories(books);
+        fs::create_directories(out);
+        fs::path book = books / name;
+        book += ".azw";
+        std::ofstream(book, std::ios::binary) << "It was a dark and stormy night.";
+
+        COptions options;
+        GlobalOptions = &options;
+        {
+            AzwPdfEng engine;
+            engine.TargetFolder = Wide(out);
+            ASSERT_EQ(engine.AddJob(Wide(book).c_str()), 0);
+            engine.StartConversion();
+            engine.WaitForWorker();
+            EXPECT_EQ(engine.GetJob(0).State, JobState::Finished);
+            EXPECT_EQ(engine.GetJob(0).Reason, FailReason::None);
+        }
+        GlobalOptions = nullptr;
+        fs::path pdf = out / name;
+        pdf += ".pdf";
+        EXPECT_TRUE(Contains(ReadFile(pdf), "It was a dark and stormy night.")) << ListFolder(out);
+        EXPECT_EQ(ListFolder(home.Workspace()), "");
+    }
+    platform::SetDebugSink(nullptr);
+    platform::SetStdoutEcho(true);
+}
+
 TEST_F(StandInRecipe, AnotherRunsFilesNeitherGetInNorGo)
 {
     {
@@ -139,9 +171,9 @@ TEST_F(StandInRecipe, AnotherRunsFilesNeitherGetInNorGo)
         std::ofstream(folder / "images" / "pic.gif") << "the other book's picture";
         std::ofstream(fs::path(other.Path() + L".mobi")) << "the other book";
         EXPECT_EQ(Convert(), JobState::Finished);
-        EXPECT_TRUE(Contains(Read(m_out / "novel.pdf"), "stale folder: no"));
-        EXPECT_EQ(Read(folder / "images" / "pic.gif"), "the other book's picture");
-        EXPECT_EQ(Read(fs::path(other.Path() + L".mobi")), "the other book");
+        EXPECT_TRUE(Contains(ReadFile(m_out / "novel.pdf"), "stale folder: no"));
+        EXPECT_EQ(ReadFile(folder / "images" / "pic.gif"), "the other book's picture");
+        EXPECT_EQ(ReadFile(fs::path(other.Path() + L".mobi")), "the other book");
         fs::remove_all(folder);
         fs::remove(fs::path(other.Path() + L".mobi"));
     }
@@ -175,7 +207,7 @@ TEST_F(StandInRecipe, AToolThatFailsFailsTheJobWithItsReasonAndLeavesTheTargetAl
         EXPECT_EQ(Convert(), JobState::Failed);
         EXPECT_EQ(m_engine.GetJob(0).Reason, test.expected);
         EXPECT_EQ(m_steps, (std::vector<int32_t>{25, 50, 75}));
-        EXPECT_EQ(Read(m_out / "novel.pdf"), "the user's own PDF");
+        EXPECT_EQ(ReadFile(m_out / "novel.pdf"), "the user's own PDF");
         EXPECT_EQ(ListFolder(m_home.Workspace()), "");
     }
 }
@@ -239,7 +271,7 @@ TEST_F(StandInRecipe, AnOldTargetStaysWholeWhenTheNewOneCannotBeWritten)
         const JobState state = Convert();
         each.limit(false);
         EXPECT_EQ(state, JobState::Failed);
-        EXPECT_TRUE(Read(target) == "%PDF-1.4 the user's own") << fs::file_size(target);
+        EXPECT_TRUE(ReadFile(target) == "%PDF-1.4 the user's own") << fs::file_size(target);
         EXPECT_EQ(ListFolder(m_out), "novel.pdf");
         // Why, for whoever tells the user.
         const JobItem job = m_engine.GetJob(0);

@@ -19,7 +19,7 @@ name=$(basename "$book")
 # A runtime folder of its own: no other Tarnwick of this user takes the start.
 mkdir -m 700 "$home/run"
 HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
-    XDG_RUNTIME_DIR=$home/run QT_QPA_PLATFORM=xcb "$program" &
+    XDG_RUNTIME_DIR=$home/run QT_QPA_PLATFORM=xcb "$program" 2>"$home/debug" &
 pid=$!
 
 wait_for 20 xdotool search --onlyvisible --name '^Tarnwick$' >/dev/null || fail "no window titled Tarnwick"
@@ -28,7 +28,9 @@ window=$(xdotool search --onlyvisible --name '^Tarnwick$' | head -n 1)
 # Add File(s) sits at (7, 23) with its 156 x 44 face; Convert All at (W-480, H-90).
 xdotool mousemove --window "$window" 80 45 click 1
 wait_for 20 xdotool search --onlyvisible --name '^Select Files$' >/dev/null || fail "no file dialog"
-sleep 0.5
+# Keys go where the input focus is: the dialog's, once it has taken it.
+wait_for 20 sh -c "xdotool getwindowfocus getwindowname 2>/dev/null | grep -qx 'Select Files'" ||
+    fail "the file dialog took no focus"
 xdotool type --delay 20 "$home/books/$name"
 xdotool key Return
 wait_for 20 sh -c "! xdotool search --onlyvisible --name '^Select Files\$' >/dev/null" || fail "file dialog stayed"
@@ -46,7 +48,8 @@ until [ "$tries" -gt 0 ] && wait_for 30 test -s "$pdf"; do
     xdotool mousemove --window "$window" $((WIDTH - 480 + 70)) $((HEIGHT - 90 + 24)) click 1
 done
 head -c 5 "$pdf" | grep -q '%PDF-' || fail "not a PDF: $pdf"
-sleep 1
+# The run's own last word: a close now is no close during a conversion.
+wait_for 30 grep -q '^Convert finished' "$home/debug" || fail "the run did not finish"
 
 # Close the window as a window manager would, and let the program end.
 "$xclose" "$window" || fail "could not ask the window to close"

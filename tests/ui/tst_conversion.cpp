@@ -1,6 +1,7 @@
 // Runs of the real window over real books with the real tools in bin/core.
 #include "cmylistctrl.h"
 #include "pathrules.h"
+#include "testsupport.h"
 #include "uitestsupport.h"
 
 #include <QFile>
@@ -83,27 +84,17 @@ private:
         return file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-";
     }
 
-    // tarnwick-cli, to its end; its exit status.
-    static int RunCli(const QStringList &arguments)
+    static QString Output(const std::vector<std::string> &arguments)
     {
-        QProcess cli;
-        cli.start(CLI_PATH, arguments);
-        return cli.waitForFinished(300000) ? cli.exitCode() : -1;
-    }
-    static QString Output(const QString &program, const QStringList &arguments)
-    {
-        QProcess process;
-        process.start(program, arguments);
-        process.waitForFinished(60000);
-        return QString::fromUtf8(process.readAllStandardOutput());
+        return QString::fromStdString(RunProcess(arguments).Output);
     }
     // The PDF's number of pages and of pictures.
     static QPair<int, int> PagesAndPictures(const QString &pdf)
     {
-        const QString info = Output("pdfinfo", {pdf});
+        const QString info = Output({"pdfinfo", pdf.toStdString()});
         const QRegularExpressionMatch pages = QRegularExpression(R"(Pages:\s+(\d+))").match(info);
         // pdfimages -list: two lines of headings, then a line a picture.
-        const int pictures = int(Output("pdfimages", {"-list", pdf}).count('\n')) - 2;
+        const int pictures = int(Output({"pdfimages", "-list", pdf.toStdString()}).count('\n')) - 2;
         return {pages.hasMatch() ? pages.captured(1).toInt() : -1, pictures};
     }
 
@@ -312,7 +303,11 @@ private slots:
         const QStringList kinds = {"large.azw", "oldformat.azw", "hybrid.azw", "sample.azw"};
         const QString aloneOut = Folder("alone-out");
         const QStringList alone = Books(m_home.Path() + "/alone", kinds);
-        QCOMPARE(RunCli(QStringList{"-o", aloneOut} + alone), 0);
+        std::vector<std::string> cli = {CLI_PATH, "-o", aloneOut.toStdString()};
+        for (const QString &book : alone)
+            cli.push_back(book.toStdString());
+        const ProcessResult ran = RunProcess(cli);
+        QVERIFY2(ran.ExitCode == 0, ran.Errors.c_str());
         QMap<QString, QPair<int, int>> expected;
         for (int i = 0; i < kinds.size(); ++i)
             expected[kinds[i]] = PagesAndPictures(QString("%1/book%2.pdf").arg(aloneOut).arg(i));

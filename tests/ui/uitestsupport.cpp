@@ -1,6 +1,7 @@
 #include "uitestsupport.h"
 
 #include "cmylistctrl.h"
+#include "testsupport.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -48,7 +49,7 @@ bool EventWatch::eventFilter(QObject *, QEvent *event)
 
 QString Book(const QString &name)
 {
-    return QStringLiteral(TEST_DATA_DIR "/") + name;
+    return QString::fromStdString(TestData(name.toStdString()).string());
 }
 
 QString CopyTo(const QString &from, const QString &folder, const QString &name)
