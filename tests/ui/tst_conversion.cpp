@@ -23,11 +23,8 @@ public:
     explicit TestConversion(UiTestHome &home) : m_home(home) {}
 
 private:
-    struct Window
+    struct Window : TestWindow
     {
-        CQuilloraDlg dialog;
-        MessageRecorder messages;
-        QStringList files;
         // Every Status text as it is written: "row:text".
         QStringList statusLog;
         QList<int> barValues;
@@ -35,8 +32,6 @@ private:
 
         explicit Window(const QString &outputFolder)
         {
-            messages.Install(dialog);
-            dialog.PickSourceFiles = [this] { return files; };
             Child<QLineEdit>(dialog, ControlName::OutputFolder)->setText(outputFolder);
             QObject::connect(List()->model(), &QAbstractItemModel::dataChanged, &dialog,
                              [this](const QModelIndex &index) {
@@ -51,7 +46,6 @@ private:
                              [this](int value) { barValues.append(value); });
             dialog.show();
         }
-        CMyListCtrl *List() { return Child<CMyListCtrl>(dialog, ControlName::FileList); }
         QProgressBar *Bar() { return Child<QProgressBar>(dialog, ControlName::Progress); }
         QPushButton *Button(const char *name) { return Child<QPushButton>(dialog, name); }
         void Add(const QStringList &paths)

@@ -15,17 +15,10 @@ public:
     explicit TestDragDrop(UiTestHome &home) : m_home(home) {}
 
 private:
-    struct Window
+    struct Window : TestWindow
     {
-        CQuilloraDlg dialog;
-        MessageRecorder messages;
-        Window()
-        {
-            messages.Install(dialog);
-            dialog.show();
-        }
+        Window() { dialog.show(); }
         QWidget *Part(const char *name) { return Child<QWidget>(dialog, name); }
-        CMyListCtrl *List() { return Child<CMyListCtrl>(dialog, ControlName::FileList); }
     };
 
     UiTestHome &m_home;

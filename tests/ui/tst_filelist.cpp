@@ -24,24 +24,13 @@ public slots:
     void OpenUrl(const QUrl &url) { m_opened.append(url.toString()); }
 
 private:
-    struct Window
+    struct Window : TestWindow
     {
-        CQuilloraDlg dialog;
-        MessageRecorder messages;
-        QStringList files;
-        QString folder;
-        Window()
-        {
-            messages.Install(dialog);
-            dialog.PickSourceFiles = [this] { return files; };
-            dialog.PickFolder = [this] { return folder; };
-            dialog.show();
-        }
+        Window() { dialog.show(); }
         void Click(const char *name)
         {
             QTest::mouseClick(Child<QPushButton>(dialog, name), Qt::LeftButton);
         }
-        CMyListCtrl *List() { return Child<CMyListCtrl>(dialog, ControlName::FileList); }
     };
 
     UiTestHome &m_home;

@@ -65,16 +65,10 @@ public slots:
     void OpenUrl(const QUrl &url) { m_opened.append(url.toString()); }
 
 private:
-    struct Window
+    struct Window : TestWindow
     {
-        CQuilloraDlg dialog;
-        MessageRecorder messages;
-        QStringList files;
         explicit Window(QSize size = QSize(1000, 700))
         {
-            messages.Install(dialog);
-            dialog.PickSourceFiles = [this] { return files; };
-            dialog.PickFolder = [] { return QString(); };
             dialog.resize(size);
             dialog.show();
             if (!QTest::qWaitForWindowExposed(&dialog))

@@ -34,6 +34,18 @@ void MessageRecorder::Install(CQuilloraDlg &dialog)
     };
 }
 
+TestWindow::TestWindow()
+{
+    messages.Install(dialog);
+    dialog.PickSourceFiles = [this] { return files; };
+    dialog.PickFolder = [this] { return folder; };
+}
+
+CMyListCtrl *TestWindow::List() const
+{
+    return Child<CMyListCtrl>(dialog, ControlName::FileList);
+}
+
 EventWatch::EventWatch(QObject *target, QEvent::Type type, std::function<void()> onEvent)
     : QObject(target), m_type(type), m_onEvent(std::move(onEvent))
 {

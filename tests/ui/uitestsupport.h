@@ -53,6 +53,21 @@ template <typename T> T *Child(const CQuilloraDlg &dialog, const char *name)
     return dialog.findChild<T *>(QLatin1String(name));
 }
 
+class CMyListCtrl;
+
+// The window as the tests drive it, not yet shown: its message boxes are
+// recorded, and its file and folder pickers answer with `files` and `folder`.
+struct TestWindow
+{
+    CQuilloraDlg dialog;
+    MessageRecorder messages;
+    QStringList files;
+    QString folder;
+
+    TestWindow();
+    CMyListCtrl *List() const;
+};
+
 // A fixture book from tests/data.
 QString Book(const QString &name);
 // Copies a file to folder/name; returns the new path.
