@@ -116,6 +116,9 @@ private:
             m_out += m_lastName;
             m_importPending = name == "import";
             m_inNamespace = name == "namespace";
+            // An at-rule ends any declaration before it. So does a lone '@':
+            // written back before a character we escape, it reads as one.
+            m_property.clear();
         } else if (isNameChar(c) || c == '\\') {
             nameToken();
         } else {
