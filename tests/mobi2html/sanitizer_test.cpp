@@ -98,6 +98,7 @@ TEST(CssSanitizer, NeutralisesOutsideAddresses)
         {"a { b: url(http://h/x", "a { b: none"},
         {"a \\\f", "a \\\f"},
         {"a { writing-mode:@<e:tb }", "a { writing-mode:@\\3c e:tb }"},
+        {"a { b: image(\"f\\c :\") }", "a { b: image(\"f\\c :\") }"},
         {"</style><script>", "\\3c /style>\\3c script>"},
         {"p:before { content: \"&amp;<\" }", "p:before { content: \"\\26 amp;\\3c \" }"},
         {"@namespace svg url(http://www.w3.org/2000/svg); a { b: url(http://h/) }",

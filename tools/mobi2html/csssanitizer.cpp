@@ -48,7 +48,8 @@ std::string quoteCss(std::string_view value)
         if (c == '"' || c == '\\')
             (out += '\\') += c;
         else if (c == '\n' || c == '\r' || c == '\f')
-            out += "\\a ";
+            // Each by its own code, so that the string reads back as the same address.
+            out += c == '\n' ? "\\a " : c == '\r' ? "\\d " : "\\c ";
         else
             appendSafe(out, c);
     }
