@@ -10,8 +10,8 @@ const char *const kCliUsage =
     "\n"
     "  -o, --output DIR       write the PDFs into DIR\n"
     "      --beside-source    write each PDF beside its book (the default)\n"
-    "      --page-width MM    page width in millimetres (default 210)\n"
-    "      --page-height MM   page height in millimetres (default 297)\n"
+    "      --page-width MM    page width in millimetres, to a tenth (default 210)\n"
+    "      --page-height MM   page height in millimetres, to a tenth (default 297)\n"
     "      --overwrite        replace existing PDFs (default: skip those books)\n"
     "  -j, --jobs N           convert up to N books at once (default: one per core, as\n"
     "                         many as fit in the free memory)\n"
@@ -40,9 +40,13 @@ bool ParseWhole(const std::string &text, int32_t smallest, int32_t largest, int3
     return true;
 }
 
-bool ParseMillimetres(const std::string &text, int32_t &value)
+bool ParseMillimetres(const std::string &text, PaperLength &value)
 {
-    return ParseWhole(text, kSmallestPage, kLargestPage, value);
+    const std::optional<PaperLength> parsed = PaperLength::Parse(text);
+    if (!parsed || *parsed < kSmallestPageLength || *parsed > kLargestPageLength)
+        return false;
+    value = *parsed;
+    return true;
 }
 
 } // namespace
@@ -99,10 +103,11 @@ bool ParseCliArguments(const std::vector<std::string> &args, CliArguments &out, 
         } else if (name == "--page-width" || name == "--page-height") {
             if (!takeValue())
                 return false;
-            int32_t &field = name == "--page-width" ? out.pageWidth : out.pageHeight;
+            PaperLength &field = name == "--page-width" ? out.pageWidth : out.pageHeight;
             if (!ParseMillimetres(value, field)) {
-                error = name + " wants whole millimetres from " + std::to_string(kSmallestPage) +
-                        " to " + std::to_string(kLargestPage) + ", not '" + value + "'";
+                error = name + " wants millimetres (to a tenth) from " +
+                        kSmallestPageLength.ToString() + " to " + kLargestPageLength.ToString() +
+                        ", not '" + value + "'";
                 return false;
             }
         } else if (name == "-j" || name == "--jobs") {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "coptions.h"
+#include "pagesize.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,18 +14,14 @@ struct CliArguments
     std::vector<std::string> inputs; // books and folders, as given
     std::string outputFolder;        // empty: beside each book
     bool besideSource = false;
-    int32_t pageWidth = 210;
-    int32_t pageHeight = 297;
+    PaperLength pageWidth = COptions::kDefaultPageWidth;
+    PaperLength pageHeight = COptions::kDefaultPageHeight;
     int32_t jobs = 0; // books converted at once; 0: as many as the machine takes
     bool overwrite = false;
     bool verbose = false;
     bool help = false;
     bool version = false;
 };
-
-// The page sizes the command line takes, in millimetres.
-inline constexpr int32_t kSmallestPage = 50;
-inline constexpr int32_t kLargestPage = 1000;
 
 // The most books --jobs takes at once.
 inline constexpr int32_t kMostJobs = 64;

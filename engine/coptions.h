@@ -1,6 +1,7 @@
 #pragma once
 
-#include <cstdint>
+#include "pagesize.h"
+
 #include <string>
 
 // The program's one settings record. The store that loads and saves it lives
@@ -8,15 +9,16 @@
 class COptions
 {
 public:
-    static constexpr int32_t kDefaultPageWidth = 210; // A4 portrait, millimetres
-    static constexpr int32_t kDefaultPageHeight = 297;
+    // A4 portrait.
+    static constexpr PaperLength kDefaultPageWidth = PaperLength::FromMillimetres(210);
+    static constexpr PaperLength kDefaultPageHeight = PaperLength::FromMillimetres(297);
 
     COptions() = default;
     virtual ~COptions() = default;
 
     std::wstring OutputPath;
-    int32_t PageWidth = kDefaultPageWidth;
-    int32_t PageHeight = kDefaultPageHeight;
+    PaperLength PageWidth = kDefaultPageWidth;
+    PaperLength PageHeight = kDefaultPageHeight;
 };
 
 // The one COptions object, made and deleted by its owner (the main window or

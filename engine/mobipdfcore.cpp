@@ -63,26 +63,31 @@ std::wstring MobiPdfCore::BuildCommandLine(const std::wstring &toolPath,
            platform::QuoteArgument(inputPath) + L" " + platform::QuoteArgument(outputPath);
 }
 
-int32_t MobiPdfCore::PageMargin(int32_t width, int32_t height)
+int32_t MobiPdfCore::PageMargin(const PageSize &page)
 {
-    return std::clamp((std::min(width, height) + 7) / 14, 5, 15);
+    const int32_t shorter =
+        std::min(page.Width.RoundedMillimetres(), page.Height.RoundedMillimetres());
+    return std::clamp((shorter + 7) / 14, 5, 15);
 }
 
-int32_t MobiPdfCore::BottomMargin(int32_t width, int32_t height)
+int32_t MobiPdfCore::BottomMargin(const PageSize &page)
 {
-    return PageMargin(width, height) + kFooterRoom;
+    return PageMargin(page) + kFooterRoom;
 }
 
-std::wstring MobiPdfCore::PageOptions(int32_t width, int32_t height, const std::wstring &htmlFolder)
+std::wstring MobiPdfCore::PageOptions(const PageSize &page, const std::wstring &htmlFolder)
 {
-    const std::wstring margin = std::to_wstring(PageMargin(width, height));
+    const std::wstring margin = std::to_wstring(PageMargin(page));
+    const auto length = [](PaperLength value) {
+        const std::string text = value.ToString();
+        return std::wstring(text.begin(), text.end());
+    };
     // No scripts, and nothing read from disk but the book's own folder. The renderer takes
     // its margins only when all four are given.
-    return L"--page-width " + std::to_wstring(width) + L" --page-height " +
-           std::to_wstring(height) + L" --margin-top " + margin + L" --margin-bottom " +
-           std::to_wstring(BottomMargin(width, height)) + L" --margin-left " + margin +
-           L" --margin-right " + margin + L" --disable-javascript --allow " +
-           platform::QuoteArgument(htmlFolder);
+    return L"--page-width " + length(page.Width) + L" --page-height " + length(page.Height) +
+           L" --margin-top " + margin + L" --margin-bottom " + std::to_wstring(BottomMargin(page)) +
+           L" --margin-left " + margin + L" --margin-right " + margin +
+           L" --disable-javascript --allow " + platform::QuoteArgument(htmlFolder);
 }
 
 bool MobiPdfCore::PathExists(const std::wstring &path)
@@ -140,11 +145,10 @@ bool MobiPdfCore::ConvertFile(const std::wstring &sourcePath, const std::wstring
 
     const auto convert = [&]() -> bool {
         ProgressStep(true);
-        const int32_t width =
-            GlobalOptions ? GlobalOptions->PageWidth : COptions::kDefaultPageWidth;
-        const int32_t height =
-            GlobalOptions ? GlobalOptions->PageHeight : COptions::kDefaultPageHeight;
-        const std::wstring pageOptions = PageOptions(width, height, htmlFolder);
+        const PageSize page =
+            GlobalOptions ? PageSize{GlobalOptions->PageWidth, GlobalOptions->PageHeight}
+                          : PageSize{COptions::kDefaultPageWidth, COptions::kDefaultPageHeight};
+        const std::wstring pageOptions = PageOptions(page, htmlFolder);
 
         if (!platform::PathFits(htmlFile) || !platform::PathFits(bookPdf))
             return fail(FailReason::WorkspaceNotWritable);
@@ -173,7 +177,7 @@ bool MobiPdfCore::ConvertFile(const std::wstring &sourcePath, const std::wstring
 
         const std::wstring finishOptions = L"--notes " + platform::QuoteArgument(notesFile) +
                                            L" --margin-bottom " +
-                                           std::to_wstring(BottomMargin(width, height));
+                                           std::to_wstring(BottomMargin(page));
         if (!runTool(GetToolPath(ToolName(L"pdffinish")), finishOptions, pdfFile, bookPdf))
             return false;
         if (!PathExists(bookPdf))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pagesize.h"
 #include "quilloraeng.h"
 
 #include <string>
@@ -20,13 +21,13 @@ public:
     static std::wstring BuildCommandLine(const std::wstring &toolPath, const std::wstring &options,
                                          const std::wstring &inputPath,
                                          const std::wstring &outputPath);
-    // The renderer's options for a page of the given size in millimetres, with its margins,
-    // reading nothing but the HTML folder.
-    static std::wstring PageOptions(int32_t width, int32_t height, const std::wstring &htmlFolder);
-    // A printed book's margin for the page, in millimetres: about 15, less on small pages. The
-    // bottom margin is larger by the room the page number needs.
-    static int32_t PageMargin(int32_t width, int32_t height);
-    static int32_t BottomMargin(int32_t width, int32_t height);
+    // The renderer's options for a page of the given size, with its margins, reading nothing
+    // but the HTML folder.
+    static std::wstring PageOptions(const PageSize &page, const std::wstring &htmlFolder);
+    // A printed book's margin for the page, in whole millimetres: about 15, less on small
+    // pages. The bottom margin is larger by the room the page number needs.
+    static int32_t PageMargin(const PageSize &page);
+    static int32_t BottomMargin(const PageSize &page);
     // Whether a file or folder of that name exists.
     static bool PathExists(const std::wstring &path);
     // Deletes the folder with everything in it, silently: 1 when the path is

@@ -5,16 +5,49 @@
 #include <QDir>
 #include <QSettings>
 #include <cstdint>
+#include <optional>
+
+namespace {
 
 // Numbers are 32-bit: a negative one may come back as its unsigned
 // two's-complement form (a DWORD), and means the same.
-int32_t ReadSettingsNumber(const QSettings &settings, const QString &name, int32_t fallback)
+std::optional<int32_t> StoredNumber(const QVariant &stored)
 {
     bool ok = false;
-    const qlonglong value = settings.value(name).toLongLong(&ok);
+    const qlonglong value = stored.toLongLong(&ok);
     if (!ok || value < INT32_MIN || value > qlonglong(UINT32_MAX))
-        return fallback;
+        return std::nullopt;
     return int32_t(uint32_t(value));
+}
+
+} // namespace
+
+int32_t ReadSettingsNumber(const QSettings &settings, const QString &name, int32_t fallback)
+{
+    return StoredNumber(settings.value(name)).value_or(fallback);
+}
+
+PaperLength ReadSettingsLength(const QSettings &settings, const QString &name, PaperLength fallback)
+{
+    const QVariant stored = settings.value(name);
+    if (const std::optional<int32_t> millimetres = StoredNumber(stored)) {
+        // Kept as it is, whatever its size, as whole millimetres always were; only what
+        // tenths cannot hold falls back.
+        if (*millimetres > INT32_MAX / 10 || *millimetres < INT32_MIN / 10)
+            return fallback;
+        return PaperLength::FromMillimetres(*millimetres);
+    }
+    if (!stored.isValid())
+        return fallback;
+    return PaperLength::Parse(stored.toString().trimmed().toStdString()).value_or(fallback);
+}
+
+void WriteSettingsLength(QSettings &settings, const QString &name, PaperLength length)
+{
+    if (length.IsWholeMillimetres())
+        settings.setValue(name, length.RoundedMillimetres());
+    else
+        settings.setValue(name, QString::fromStdString(length.ToString()));
 }
 
 QString DefaultOutputPath()
@@ -36,9 +69,9 @@ void LoadSettings()
     GlobalOptions->OutputPath =
         (path.isValid() ? path.toString() : DefaultOutputPath()).toStdWString();
     GlobalOptions->PageWidth =
-        ReadSettingsNumber(settings, QStringLiteral("PageWidth"), COptions::kDefaultPageWidth);
+        ReadSettingsLength(settings, QStringLiteral("PageWidth"), COptions::kDefaultPageWidth);
     GlobalOptions->PageHeight =
-        ReadSettingsNumber(settings, QStringLiteral("PageHeight"), COptions::kDefaultPageHeight);
+        ReadSettingsLength(settings, QStringLiteral("PageHeight"), COptions::kDefaultPageHeight);
 }
 
 void SaveSettings()
@@ -48,6 +81,6 @@ void SaveSettings()
     QSettings settings;
     settings.setValue(QStringLiteral("OutputPath"),
                       QString::fromStdWString(GlobalOptions->OutputPath));
-    settings.setValue(QStringLiteral("PageWidth"), GlobalOptions->PageWidth);
-    settings.setValue(QStringLiteral("PageHeight"), GlobalOptions->PageHeight);
+    WriteSettingsLength(settings, QStringLiteral("PageWidth"), GlobalOptions->PageWidth);
+    WriteSettingsLength(settings, QStringLiteral("PageHeight"), GlobalOptions->PageHeight);
 }

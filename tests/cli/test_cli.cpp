@@ -67,7 +67,8 @@ TEST_F(Cli, HelpAndBadArguments)
          {"--page-width 0", "--page-width 49", "--page-height=1001", "--page-width 28mm"}) {
         const Result bad = RunCli(std::string(size) + " x.azw");
         EXPECT_EQ(bad.status, 2) << size;
-        EXPECT_TRUE(Contains(bad.output, "wants whole millimetres from 50 to 1000")) << bad.output;
+        EXPECT_TRUE(Contains(bad.output, "wants millimetres (to a tenth) from 50 to 1000"))
+            << bad.output;
         EXPECT_TRUE(Contains(bad.output, "Try 'tarnwick-cli --help'"));
     }
 

@@ -17,22 +17,25 @@ TEST(CliArguments, OptionsInBothForms)
     const CliArguments a = Parse({"-o", "out", "--page-width=148", "--page-height", "210",
                                   "--overwrite", "a.azw", "--", "-b.azw"});
     EXPECT_EQ(a.outputFolder, "out");
-    EXPECT_EQ(a.pageWidth, 148);
-    EXPECT_EQ(a.pageHeight, 210);
+    EXPECT_EQ(a.pageWidth, PaperLength::FromMillimetres(148));
+    EXPECT_EQ(a.pageHeight, PaperLength::FromMillimetres(210));
     EXPECT_TRUE(a.overwrite);
     EXPECT_EQ(a.inputs, (std::vector<std::string>{"a.azw", "-b.azw"}));
 
     const CliArguments defaults = Parse({"book.azw"});
-    EXPECT_EQ(defaults.pageWidth, 210);
-    EXPECT_EQ(defaults.pageHeight, 297);
+    EXPECT_EQ(defaults.pageWidth, PaperLength::FromMillimetres(210));
+    EXPECT_EQ(defaults.pageHeight, PaperLength::FromMillimetres(297));
     EXPECT_FALSE(defaults.overwrite);
     EXPECT_EQ(defaults.outputFolder, "");
     EXPECT_TRUE(Parse({"--help"}).help);
     EXPECT_TRUE(Parse({"--version"}).version);
 
     const CliArguments edges = Parse({"--page-width", "50", "--page-height", "1000", "a.azw"});
-    EXPECT_EQ(edges.pageWidth, 50);
-    EXPECT_EQ(edges.pageHeight, 1000);
+    EXPECT_EQ(edges.pageWidth, PaperLength::FromMillimetres(50));
+    EXPECT_EQ(edges.pageHeight, PaperLength::FromMillimetres(1000));
+    const CliArguments letter = Parse({"--page-width=215.9", "--page-height", "279.4", "a.azw"});
+    EXPECT_EQ(letter.pageWidth, PaperLength::FromTenths(2159));
+    EXPECT_EQ(letter.pageHeight, PaperLength::FromTenths(2794));
 
     EXPECT_EQ(defaults.jobs, 0) << "as many as the machine takes";
     EXPECT_EQ(Parse({"-j", "3", "a.azw"}).jobs, 3);
@@ -68,11 +71,13 @@ TEST(CliArguments, BadCommandLinesSayWhatIsWrong)
         {{}, "no books given"},
         {{"--frobnicate", "a.azw"}, "unknown option '--frobnicate'"},
         {{"a.azw", "-o"}, "-o needs a value"},
-        {{"--page-width", "wide", "a.azw"}, "--page-width wants whole millimetres"},
-        {{"--page-height", "0", "a.azw"}, "--page-height wants whole millimetres"},
-        {{"--page-width", "49", "a.azw"}, "--page-width wants whole millimetres from 50 to 1000"},
-        {{"--page-height", "1001", "a.azw"}, "--page-height wants whole millimetres"},
-        {{"--page-width", "12x", "a.azw"}, "--page-width wants whole millimetres"},
+        {{"--page-width", "wide", "a.azw"}, "--page-width wants millimetres"},
+        {{"--page-height", "0", "a.azw"}, "--page-height wants millimetres"},
+        {{"--page-width", "49.9", "a.azw"},
+         "--page-width wants millimetres (to a tenth) from 50 to 1000, not '49.9'"},
+        {{"--page-height", "1000.1", "a.azw"}, "--page-height wants millimetres"},
+        {{"--page-width", "12x", "a.azw"}, "--page-width wants millimetres"},
+        {{"--page-width", "215.95", "a.azw"}, "--page-width wants millimetres"},
         {{"-o", "out", "--beside-source", "a.azw"}, "choose either --output or --beside-source"},
         {{"--overwrite=yes", "a.azw"}, "--overwrite takes no value"},
         {{"--jobs", "0", "a.azw"}, "--jobs wants a whole number of books from 1 to 64, not '0'"},

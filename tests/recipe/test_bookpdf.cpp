@@ -27,8 +27,8 @@ TEST_F(BookPdf, BodyTextPrintsAtReadingSizeOnEveryPageSize)
 {
     const std::pair<int32_t, int32_t> sizes[] = {{210, 297}, {148, 210}};
     for (const auto &[width, height] : sizes) {
-        m_options.PageWidth = width;
-        m_options.PageHeight = height;
+        m_options.PageWidth = PaperLength::FromMillimetres(width);
+        m_options.PageHeight = PaperLength::FromMillimetres(height);
         for (const char *book : {"sample.azw", "oldformat.azw", "hybrid.azw", "cp1252.azw",
                                  "hostile.azw", "linked.azw", "linked-old.azw"}) {
             SCOPED_TRACE(std::string(book) + " on " + std::to_string(width) + " x " +

@@ -162,12 +162,19 @@ TEST_F(Recipe, TextKeepsItsNonAsciiCharacters)
 
 TEST_F(Recipe, PageSizeComesFromTheOptions)
 {
-    m_options.PageWidth = 148;
-    m_options.PageHeight = 210;
-    Conversion conversion(m_out);
-    conversion.Add(kData / "sample.azw");
-    conversion.Run();
-    EXPECT_EQ(PdfPageSize(m_out / "sample.pdf"), "420 x 595");
+    // A5 in whole millimetres, and US Letter, which needs the tenths: 612 x 792 pt exactly.
+    const std::pair<PageSize, const char *> sizes[] = {
+        {FindNamedPageSize("a5")->Size, "420 x 595"},
+        {FindNamedPageSize("letter")->Size, "612 x 792"}};
+    for (const auto &[size, points] : sizes) {
+        m_options.PageWidth = size.Width;
+        m_options.PageHeight = size.Height;
+        Conversion conversion(m_out);
+        conversion.Add(kData / "sample.azw");
+        conversion.Run();
+        EXPECT_EQ(PdfPageSize(m_out / "sample.pdf"), points);
+        fs::remove(m_out / "sample.pdf");
+    }
 }
 
 TEST_F(Recipe, ConfirmedOverwriteReplacesTheTarget)
@@ -245,15 +252,20 @@ TEST_F(Recipe, AnotherRunsFilesDoNotGetInTheWay)
 
 TEST(RecipeCommandLines, AreQuotedAndCarryThePageMarginAndSafetyOptions)
 {
-    EXPECT_EQ(MobiPdfCore::PageOptions(210, 297, L"/w/html"),
+    const auto mm = [](int32_t tenths) { return PaperLength::FromTenths(tenths); };
+    EXPECT_EQ(MobiPdfCore::PageOptions({mm(2100), mm(2970)}, L"/w/html"),
               L"--page-width 210 --page-height 297 --margin-top 15 --margin-bottom 19 "
               L"--margin-left 15 --margin-right 15 --disable-javascript --allow '/w/html'");
+    EXPECT_EQ(MobiPdfCore::PageOptions({mm(2159), mm(2794)}, L"/w/html")
+                  .rfind(L"--page-width 215.9 --page-height 279.4 --margin-top 15 ", 0),
+              0u);
     // Margins shrink with the page, to a floor, and never pass a printed book's.
-    const std::pair<std::pair<int32_t, int32_t>, int32_t> margins[] = {
-        {{148, 210}, 11}, {{297, 210}, 15}, {{100, 150}, 7}, {{50, 50}, 5}, {{1000, 1000}, 15}};
+    const std::pair<PageSize, int32_t> margins[] = {
+        {{mm(1480), mm(2100)}, 11}, {{mm(2970), mm(2100)}, 15},   {{mm(1000), mm(1500)}, 7},
+        {{mm(500), mm(500)}, 5},    {{mm(10000), mm(10000)}, 15}, {{mm(1524), mm(2286)}, 11}};
     for (const auto &[page, margin] : margins) {
-        EXPECT_EQ(MobiPdfCore::PageMargin(page.first, page.second), margin) << page.first;
-        EXPECT_EQ(MobiPdfCore::BottomMargin(page.first, page.second), margin + 4) << page.first;
+        EXPECT_EQ(MobiPdfCore::PageMargin(page), margin) << page.Width.ToString();
+        EXPECT_EQ(MobiPdfCore::BottomMargin(page), margin + 4) << page.Width.ToString();
     }
     EXPECT_EQ(MobiPdfCore::BuildCommandLine(L"/app/core/mobi2html", L"", L"/w/a.mobi", L"/w/html"),
               L"'/app/core/mobi2html'  '/w/a.mobi' '/w/html'");

@@ -97,8 +97,8 @@ protected:
 
 TEST_F(StandInRecipe, ConvertsThroughEveryToolWithJpegCopiesThePageSizeAndItsMargins)
 {
-    m_options.PageWidth = 148;
-    m_options.PageHeight = 210;
+    m_options.PageWidth = PaperLength::FromMillimetres(148);
+    m_options.PageHeight = PaperLength::FromMillimetres(210);
     EXPECT_EQ(Convert(), JobState::Finished);
     EXPECT_EQ(m_steps, (std::vector<int32_t>{25, 50, 75, 100}));
     EXPECT_EQ(m_engine.GetJob(0).Reason, FailReason::None);

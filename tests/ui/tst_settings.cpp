@@ -47,8 +47,8 @@ private slots:
             QCOMPARE(dialog.pos(), QPoint(0, 0));
             QCOMPARE(dialog.size(), QSize(850, 650));
             QVERIFY(!dialog.isMaximized());
-            QCOMPARE(GlobalOptions->PageWidth, 210);
-            QCOMPARE(GlobalOptions->PageHeight, 297);
+            QCOMPARE(GlobalOptions->PageWidth.Tenths(), 2100);
+            QCOMPARE(GlobalOptions->PageHeight.Tenths(), 2970);
             QCOMPARE(Child<QLineEdit>(dialog, ControlName::OutputFolder)->text(), QDir::homePath());
             QVERIFY(Child<QRadioButton>(dialog, ControlName::CustomizeOption)->isChecked());
             QCOMPARE(dialog.windowTitle(), QString("Tarnwick"));
@@ -134,8 +134,8 @@ private slots:
         {
             CQuilloraDlg dialog;
             dialog.show();
-            QCOMPARE(GlobalOptions->PageWidth, 5);
-            QCOMPARE(GlobalOptions->PageHeight, 400);
+            QCOMPARE(GlobalOptions->PageWidth.Tenths(), 50);
+            QCOMPARE(GlobalOptions->PageHeight.Tenths(), 4000);
             auto *box = Child<QLineEdit>(dialog, ControlName::OutputFolder);
             QCOMPARE(box->text(), QString("/elsewhere"));
             QTest::mouseClick(Child<QRadioButton>(dialog, ControlName::SourceFolderOption),
@@ -151,6 +151,27 @@ private slots:
         QVERIFY(Child<QRadioButton>(dialog, ControlName::CustomizeOption)->isChecked());
         QVERIFY(!Child<QRadioButton>(dialog, ControlName::SourceFolderOption)->isChecked());
         QCOMPARE(Child<QLineEdit>(dialog, ControlName::OutputFolder)->text(), typed);
+    }
+
+    // Tenths of a millimetre go in and come out as decimals (US Letter is exact); whole
+    // millimetres stay the numbers they always were; what is no length falls back to A4.
+    void pageSizeInTenths()
+    {
+        Store({{"PageWidth", "215.9"}, {"PageHeight", "279.4"}});
+        {
+            CQuilloraDlg dialog;
+            QCOMPARE(GlobalOptions->PageWidth.Tenths(), 2159);
+            QCOMPARE(GlobalOptions->PageHeight.Tenths(), 2794);
+            GlobalOptions->PageHeight = PaperLength::FromMillimetres(280);
+            dialog.close();
+        }
+        QCOMPARE(Stored()["PageWidth"].toString(), QString("215.9"));
+        QCOMPARE(Stored()["PageHeight"].toString(), QString("280"));
+
+        Store({{"PageWidth", "wide"}, {"PageHeight", "279.45"}});
+        CQuilloraDlg dialog;
+        QCOMPARE(GlobalOptions->PageWidth, COptions::kDefaultPageWidth);
+        QCOMPARE(GlobalOptions->PageHeight, COptions::kDefaultPageHeight);
     }
 
     void overlongStoredFolder()
