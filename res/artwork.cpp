@@ -2,8 +2,9 @@
 // writes them, each also at twice its size ("@2x"), with a resource file that
 // lists them:
 //   tarnwick_artwork OUTPUT-FOLDER REGULAR-FONT.ttf BOLD-FONT.ttf
-// png/<id>.png are the button faces, bmp/<id>.png the bitmaps and
-// icon/128/<size>.png the application's icon; artwork.qrc names them all.
+// png/<id>.png are the button faces, bmp/<id>.png the bitmaps, mark/<id>.png
+// the marks beside a book's Status and icon/128/<size>.png the application's
+// icon; artwork.qrc names them all.
 #include "artworktable.h"
 #include "bitmaps.h"
 #include "faces.h"
@@ -111,6 +112,23 @@ bool DrawBitmaps(Writer &writer, const LabelFont &regular, const LabelFont &bold
     return true;
 }
 
+bool DrawMarks(Writer &writer)
+{
+    for (const StatusMark &mark : StatusMarks()) {
+        for (int scale : kScales) {
+            QImage image(mark.size * scale, mark.size * scale, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.scale(scale, scale);
+            DrawStatusMark(painter, mark);
+            painter.end();
+            if (!writer.Save(image, Suffixed(QStringLiteral("mark/%1").arg(mark.id), scale)))
+                return false;
+        }
+    }
+    return true;
+}
+
 bool DrawIcon(Writer &writer, const LabelFont &bold)
 {
     for (int size : kIconSizes) {
@@ -147,6 +165,6 @@ int main(int argc, char **argv)
     }
     Writer writer(QString::fromLocal8Bit(argv[1]));
     const bool drawn = DrawFaces(writer, bold) && DrawBitmaps(writer, regular, bold) &&
-                       DrawIcon(writer, bold) && writer.SaveResourceList();
+                       DrawMarks(writer) && DrawIcon(writer, bold) && writer.SaveResourceList();
     return drawn ? 0 : 1;
 }
