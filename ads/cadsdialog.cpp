@@ -4,6 +4,7 @@
 #include "loadpngresource.h"
 
 #include <QLabel>
+#include <QLinearGradient>
 #include <QPixmap>
 #include <QTimerEvent>
 
@@ -53,15 +54,14 @@ CAdsDialog::CAdsDialog(QWidget *parent) : QFrame(parent), m_address(AdAddress::F
     // The picture first, so that the browser lies on top of it.
     Picture = new QLabel(m_client);
     Picture->setObjectName(QLatin1String(AdControlName::Picture));
-    LoadPicture();
     Picture->setAlignment(Qt::AlignCenter);
     Picture->setAutoFillBackground(true);
-    Picture->setPalette(white);
     Browser = new CExplorer(m_client);
     Browser->setObjectName(QLatin1String(AdControlName::Browser));
     connect(Browser, &CExplorer::NavigateComplete2, this, &CAdsDialog::OnNavigateComplete);
     connect(Browser, &CExplorer::DocumentComplete, this, &CAdsDialog::OnNavigateComplete);
     connect(Browser, &CExplorer::NavigateError, this, &CAdsDialog::OnNavigateError);
+    LoadPicture();
 
     OnInitDialog();
 }
@@ -77,6 +77,27 @@ void CAdsDialog::LoadPicture()
 {
     m_pictureRatio = devicePixelRatioF();
     Picture->setPixmap(AdPicture(m_pictureRatio));
+    FitPicture();
+}
+
+void CAdsDialog::FitPicture()
+{
+    // The picture in the middle of the client area, which the colours of its
+    // own top and bottom rows fill around it: its background runs on down
+    // and up to the panel's edges, so the panel is all picture.
+    Picture->setGeometry(m_client->rect());
+    const QPixmap picture = Picture->pixmap();
+    if (picture.isNull())
+        return;
+    const QImage rows = picture.toImage();
+    const QSizeF size = picture.deviceIndependentSize();
+    const qreal top = (Picture->height() - size.height()) / 2;
+    QLinearGradient fill(0, top, 0, top + size.height());
+    fill.setColorAt(0, rows.pixelColor(0, 0));
+    fill.setColorAt(1, rows.pixelColor(0, rows.height() - 1));
+    QPalette palette = Picture->palette();
+    palette.setBrush(QPalette::Window, fill);
+    Picture->setPalette(palette);
 }
 
 void CAdsDialog::paintEvent(QPaintEvent *event)
@@ -125,8 +146,7 @@ void CAdsDialog::resizeEvent(QResizeEvent *event)
     // of its own and the page draws no scroll bars, so nothing needs cutting
     // off.
     Browser->setGeometry(m_client->rect());
-    // The picture covers the whole panel, centred on white.
-    Picture->resize(size());
+    FitPicture();
 }
 
 void CAdsDialog::OnNavigateComplete()
@@ -147,5 +167,5 @@ void CAdsDialog::OnNavigateError()
     m_client->setAutoFillBackground(true);
     Browser->hide();
     Picture->show();
-    Picture->resize(size());
+    FitPicture();
 }

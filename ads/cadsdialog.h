@@ -51,6 +51,7 @@ protected:
 private:
     void OnInitDialog();
     void LoadPicture();
+    void FitPicture();
     void OnNavigateComplete();
     void OnNavigateError();
 
