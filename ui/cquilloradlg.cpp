@@ -2,6 +2,7 @@
 
 #include "caboutdlg.h"
 #include "cadsdialog.h"
+#include "clinklabel.h"
 #include "cmylistctrl.h"
 #include "controlids.h"
 #include "coptions.h"
@@ -153,7 +154,7 @@ void CQuilloraDlg::CreateControls()
     m_customizeOption =
         Make<QRadioButton>(this, ControlName::CustomizeOption, QStringLiteral("Customize :"));
     m_progress = Make<QProgressBar>(this, ControlName::Progress);
-    m_link = Make<QLabel>(this, ControlName::WebLink);
+    m_link = Make<CLinkLabel>(this, ControlName::WebLink);
     m_adFrame = Make<QFrame>(this, ControlName::AdFrame);
     m_outputLabel = Make<QLabel>(this, ControlName::OutputLabel, QStringLiteral("Output Folder :"));
     m_outputBox = Make<QLineEdit>(this, ControlName::OutputFolder);

@@ -2,12 +2,12 @@
 // four books listed and converted into a folder that holds two of their PDFs
 // already (the question answered No to All) and one book that fails. Run by
 // scripts/screenshot.sh; at 200 % (QT_SCALE_FACTOR=2) the names end in @2x.
-//   ui_screenshot FOLDER
-// FOLDER/screenshot.png            after the run: statuses, marks, the end-of-run line
-// FOLDER/screenshot-converting.png during it: Stop, the bar, the banner dimmed
-// FOLDER/screenshot-question.png   the question about an existing PDF
-// FOLDER/screenshot-focus.png      the focus ring on Add File(s), reached by Tab
-// FOLDER/focus/NN-<control>.png    the window at every Tab stop
+//   ui_screenshot FOLDER [STOPS-FOLDER]
+// FOLDER/screenshot.png             after the run: statuses, marks, the end-of-run line
+// FOLDER/screenshot-converting.png  during it: Stop, the bar, the banner dimmed
+// FOLDER/screenshot-question.png    the question about an existing PDF
+// FOLDER/screenshot-focus.png       the focus ring on Add File(s), reached by Tab
+// STOPS-FOLDER/NN-<control>.png     the window at every Tab stop
 #include "cmylistctrl.h"
 #include "controlids.h"
 #include "cquilloraapp.h"
@@ -56,16 +56,18 @@ QImage QuestionOver(QWidget &window, const QString &text, QMessageBox::StandardB
 
 int main(int argc, char **argv)
 {
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
         return 64;
     const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString stops = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const QString home = QDir::tempPath() + "/tarnwick-screenshot";
     QDir(home).removeRecursively();
     QDir().mkpath(home + "/Books");
     QDir().mkpath(home + "/PDF");
-    QDir().mkpath(folder + "/focus");
+    if (!stops.isEmpty())
+        QDir().mkpath(stops);
     qputenv("HOME", home.toUtf8());
     qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
     qputenv("XDG_DATA_HOME", (home + "/.local/share").toUtf8());
@@ -125,20 +127,24 @@ int main(int argc, char **argv)
         auto *first = dialog.findChild<QWidget *>(ControlName::AddFiles);
         QWidget *focus = dialog.findChild<QWidget *>(ControlName::WebLink);
         focus->setFocus(Qt::TabFocusReason);
+        int firstSeen = 0;
         for (int stop = 0, presses = 0; stop < 20 && presses < 40; ++presses) {
             QTest::keyClick(focus, Qt::Key_Tab);
             if (!dialog.focusWidget() || dialog.focusWidget() == focus)
-                continue; // a link inside the label
+                continue;
             focus = dialog.focusWidget();
-            if (focus == first && stop > 0)
+            // Round once, from the first stop to the link's link.
+            if (focus == first && firstSeen++ > 0)
                 break;
+            if (firstSeen == 0)
+                continue;
             QCoreApplication::processEvents();
             const QImage shot = dialog.grab().toImage();
-            saved = Save(shot, QStringLiteral("%1/focus/%2-%3")
-                                   .arg(folder)
-                                   .arg(stop++, 2, 10, QLatin1Char('0'))
-                                   .arg(focus->objectName())) &&
-                    saved;
+            const QString name = QStringLiteral("%1-%2")
+                                     .arg(stop++, 2, 10, QLatin1Char('0'))
+                                     .arg(focus->objectName());
+            if (!stops.isEmpty())
+                saved = Save(shot, stops + u'/' + name) && saved;
             if (focus == first)
                 saved = Save(shot, folder + "/screenshot-focus") && saved;
         }

@@ -281,12 +281,12 @@ private slots:
         QWidget *focus = first;
         do {
             // Qt lets Tab into the two options once (arrows choose), at either
-            // one; the link's label takes one more Tab to reach its link.
+            // one. Every press goes on to the next stop: the link's label hands
+            // its focus to its link at once.
             QString name = focus->objectName();
             if (name == ControlName::CustomizeOption)
                 name = ControlName::SourceFolderOption;
-            if (order.isEmpty() || order.last() != name)
-                order.append(name);
+            order.append(name);
             QTest::keyClick(focus, Qt::Key_Tab);
             focus = QApplication::focusWidget();
         } while (focus && focus != first && order.size() < 30);
@@ -360,7 +360,6 @@ private slots:
         window.Get<QWidget>(ControlName::WebLink)->setFocus(Qt::TabFocusReason);
         for (const char *name : names) {
             CxSkinButton *button = window.Button(name);
-            // The link's label takes a Tab for its link; no stop takes more.
             for (int presses = 0; QApplication::focusWidget() != button; ++presses) {
                 QVERIFY2(presses < 8, name);
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
