@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 using namespace artwork;
 
@@ -80,17 +81,27 @@ private:
     QStringList m_written;
 };
 
+// A see-through picture of width x height at the scale, drawn in its own
+// units (as at 1x).
+QImage Drawn(int width, int height, int scale, const std::function<void(QPainter &)> &draw)
+{
+    QImage image(width * scale, height * scale, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    draw(painter);
+    painter.end();
+    return image;
+}
+
 bool DrawFaces(Writer &writer, const LabelFont &bold)
 {
     const QMap<Look, qreal> labelSizes = LabelSizes(bold);
     for (const ButtonFace &face : ButtonFaces()) {
         for (int scale : kScales) {
-            QImage image(face.width * scale, face.height * scale, QImage::Format_ARGB32);
-            image.fill(Qt::transparent);
-            QPainter painter(&image);
-            painter.scale(scale, scale);
-            DrawButtonFace(painter, face, labelSizes[face.look], bold);
-            painter.end();
+            const QImage image = Drawn(face.width, face.height, scale, [&](QPainter &painter) {
+                DrawButtonFace(painter, face, labelSizes[face.look], bold);
+            });
             if (!writer.Save(image, Suffixed(QStringLiteral("png/%1").arg(face.id), scale)))
                 return false;
         }
@@ -116,12 +127,8 @@ bool DrawMarks(Writer &writer)
 {
     for (const StatusMark &mark : StatusMarks()) {
         for (int scale : kScales) {
-            QImage image(mark.size * scale, mark.size * scale, QImage::Format_ARGB32);
-            image.fill(Qt::transparent);
-            QPainter painter(&image);
-            painter.scale(scale, scale);
-            DrawStatusMark(painter, mark);
-            painter.end();
+            const QImage image = Drawn(mark.size, mark.size, scale,
+                                       [&](QPainter &painter) { DrawStatusMark(painter, mark); });
             if (!writer.Save(image, Suffixed(QStringLiteral("mark/%1").arg(mark.id), scale)))
                 return false;
         }
