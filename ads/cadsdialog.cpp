@@ -76,7 +76,10 @@ CAdsDialog::~CAdsDialog()
 void CAdsDialog::LoadPicture()
 {
     m_pictureRatio = devicePixelRatioF();
-    Picture->setPixmap(AdPicture(m_pictureRatio));
+    const QPixmap picture = AdPicture(m_pictureRatio);
+    Picture->setPixmap(picture);
+    const QImage rows = picture.toImage();
+    m_pictureEdges = {rows.pixelColor(0, 0), rows.pixelColor(0, rows.height() - 1)};
     FitPicture();
 }
 
@@ -86,15 +89,11 @@ void CAdsDialog::FitPicture()
     // own top and bottom rows fill around it: its background runs on down
     // and up to the panel's edges, so the panel is all picture.
     Picture->setGeometry(m_client->rect());
-    const QPixmap picture = Picture->pixmap();
-    if (picture.isNull())
-        return;
-    const QImage rows = picture.toImage();
-    const QSizeF size = picture.deviceIndependentSize();
-    const qreal top = (Picture->height() - size.height()) / 2;
-    QLinearGradient fill(0, top, 0, top + size.height());
-    fill.setColorAt(0, rows.pixelColor(0, 0));
-    fill.setColorAt(1, rows.pixelColor(0, rows.height() - 1));
+    const qreal height = Picture->pixmap().deviceIndependentSize().height();
+    const qreal top = (Picture->height() - height) / 2;
+    QLinearGradient fill(0, top, 0, top + height);
+    fill.setColorAt(0, m_pictureEdges.first);
+    fill.setColorAt(1, m_pictureEdges.second);
     QPalette palette = Picture->palette();
     palette.setBrush(QPalette::Window, fill);
     Picture->setPalette(palette);
