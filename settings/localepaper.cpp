@@ -1,6 +1,7 @@
 #include "localepaper.h"
 
 #include <QLocale>
+#include <QString>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -31,6 +32,18 @@ bool PrintsOnLetter(QLocale::Territory territory)
     return std::find(kLetter.begin(), kLetter.end(), territory) != kLetter.end();
 }
 
+// The paper for a locale name as the environment gives it ("en_US.UTF-8", "fr_CA"):
+// Letter for the countries that print on it, A4 for the others and for names without
+// a country.
+PageSize PaperSizeOfLocaleName(const QString &name)
+{
+    // "en_US.UTF-8@euro": language and country before the code set.
+    const QString bare = name.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
+    if (!bare.contains(QLatin1Char('_')) && !bare.contains(QLatin1Char('-')))
+        return Named("a4");
+    return PrintsOnLetter(QLocale(bare).territory()) ? Named("letter") : Named("a4");
+}
+
 #if defined(__GLIBC__)
 // The paper of the locale the environment names for LC_PAPER, when the system has that
 // locale: whole millimetres, as glibc keeps them (US Letter is 216 x 279).
@@ -54,15 +67,6 @@ std::optional<PageSize> SystemLocalePaper()
 #endif
 
 } // namespace
-
-PageSize PaperSizeOfLocaleName(const QString &name)
-{
-    // "en_US.UTF-8@euro": language and country before the code set.
-    const QString bare = name.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
-    if (!bare.contains(QLatin1Char('_')) && !bare.contains(QLatin1Char('-')))
-        return Named("a4");
-    return PrintsOnLetter(QLocale(bare).territory()) ? Named("letter") : Named("a4");
-}
 
 PageSize LocalePaperSize()
 {
