@@ -21,6 +21,7 @@ PageSize Named(std::string_view name)
     return FindNamedPageSize(name)->Size;
 }
 
+#if !defined(Q_OS_WIN)
 // Where paper comes in US Letter (the territories glibc's locales give letter paper).
 bool PrintsOnLetter(QLocale::Territory territory)
 {
@@ -31,7 +32,9 @@ bool PrintsOnLetter(QLocale::Territory territory)
         T::Nicaragua,    T::Panama,   T::ElSalvador, T::DominicanRepublic};
     return std::find(kLetter.begin(), kLetter.end(), territory) != kLetter.end();
 }
+#endif
 
+#if defined(__GLIBC__)
 // The paper for a locale name as the environment gives it ("en_US.UTF-8", "fr_CA"):
 // Letter for the countries that print on it, A4 for the others and for names without
 // a country.
@@ -44,7 +47,6 @@ PageSize PaperSizeOfLocaleName(const QString &name)
     return PrintsOnLetter(QLocale(bare).territory()) ? Named("letter") : Named("a4");
 }
 
-#if defined(__GLIBC__)
 // The paper of the locale the environment names for LC_PAPER, when the system has that
 // locale: whole millimetres, as glibc keeps them (US Letter is 216 x 279).
 std::optional<PageSize> SystemLocalePaper()
