@@ -4,6 +4,7 @@
 #include "loadpngresource.h"
 
 #include <QLabel>
+#include <QLinearGradient>
 #include <QPixmap>
 #include <QTimerEvent>
 
@@ -53,15 +54,14 @@ CAdsDialog::CAdsDialog(QWidget *parent) : QFrame(parent), m_address(AdAddress::F
     // The picture first, so that the browser lies on top of it.
     Picture = new QLabel(m_client);
     Picture->setObjectName(QLatin1String(AdControlName::Picture));
-    LoadPicture();
     Picture->setAlignment(Qt::AlignCenter);
     Picture->setAutoFillBackground(true);
-    Picture->setPalette(white);
     Browser = new CExplorer(m_client);
     Browser->setObjectName(QLatin1String(AdControlName::Browser));
     connect(Browser, &CExplorer::NavigateComplete2, this, &CAdsDialog::OnNavigateComplete);
     connect(Browser, &CExplorer::DocumentComplete, this, &CAdsDialog::OnNavigateComplete);
     connect(Browser, &CExplorer::NavigateError, this, &CAdsDialog::OnNavigateError);
+    LoadPicture();
 
     OnInitDialog();
 }
@@ -76,7 +76,27 @@ CAdsDialog::~CAdsDialog()
 void CAdsDialog::LoadPicture()
 {
     m_pictureRatio = devicePixelRatioF();
-    Picture->setPixmap(AdPicture(m_pictureRatio));
+    const QPixmap picture = AdPicture(m_pictureRatio);
+    Picture->setPixmap(picture);
+    const QImage rows = picture.toImage();
+    m_pictureEdges = {rows.pixelColor(0, 0), rows.pixelColor(0, rows.height() - 1)};
+    FitPicture();
+}
+
+void CAdsDialog::FitPicture()
+{
+    // The picture in the middle of the client area, which the colours of its
+    // own top and bottom rows fill around it: its background runs on down
+    // and up to the panel's edges, so the panel is all picture.
+    Picture->setGeometry(m_client->rect());
+    const qreal height = Picture->pixmap().deviceIndependentSize().height();
+    const qreal top = (Picture->height() - height) / 2;
+    QLinearGradient fill(0, top, 0, top + height);
+    fill.setColorAt(0, m_pictureEdges.first);
+    fill.setColorAt(1, m_pictureEdges.second);
+    QPalette palette = Picture->palette();
+    palette.setBrush(QPalette::Window, fill);
+    Picture->setPalette(palette);
 }
 
 void CAdsDialog::paintEvent(QPaintEvent *event)
@@ -125,8 +145,7 @@ void CAdsDialog::resizeEvent(QResizeEvent *event)
     // of its own and the page draws no scroll bars, so nothing needs cutting
     // off.
     Browser->setGeometry(m_client->rect());
-    // The picture covers the whole panel, centred on white.
-    Picture->resize(size());
+    FitPicture();
 }
 
 void CAdsDialog::OnNavigateComplete()
@@ -147,5 +166,5 @@ void CAdsDialog::OnNavigateError()
     m_client->setAutoFillBackground(true);
     Browser->hide();
     Picture->show();
-    Picture->resize(size());
+    FitPicture();
 }

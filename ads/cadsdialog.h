@@ -4,10 +4,12 @@
 #include "adconnection.h"
 
 #include <QBasicTimer>
+#include <QColor>
 #include <QFrame>
 #include <cstdint>
 #include <memory>
 #include <thread>
+#include <utility>
 
 class CExplorer;
 class QLabel;
@@ -51,6 +53,7 @@ protected:
 private:
     void OnInitDialog();
     void LoadPicture();
+    void FitPicture();
     void OnNavigateComplete();
     void OnNavigateError();
 
@@ -68,4 +71,6 @@ private:
     AdAddress m_address;
     QBasicTimer m_timer;
     qreal m_pictureRatio = 1;
+    // The colours of the picture's top and bottom rows.
+    std::pair<QColor, QColor> m_pictureEdges;
 };

@@ -7,6 +7,7 @@
 #include "runninginstance.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
@@ -50,6 +51,16 @@ CQuilloraApp::CQuilloraApp(int &argc, char **argv) : QApplication(BeforeStart(ar
     setQuitOnLastWindowClosed(false);
     // A windowed program has no console for the tools' chatter.
     platform::SetStdoutEcho(false);
+    // Started from a terminal, it says nothing there in normal use. The engine's run lines
+    // and the tools' output are for whoever asks (TARNWICK_DEBUG=1); on Windows they go to
+    // the debugger, which nobody sees unasked. Warnings and errors still show.
+#ifndef Q_OS_WIN
+    if (qEnvironmentVariableIntValue("TARNWICK_DEBUG") == 0)
+        platform::SetDebugSink([](std::string_view) {});
+#endif
+    // The web engine's description of itself at its start (QT_LOGGING_RULES may still ask
+    // for it).
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
 }
 
 int CQuilloraApp::InitInstance()

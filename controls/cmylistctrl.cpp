@@ -2,10 +2,52 @@
 
 #include "ccheckheader.h"
 
+#include <QApplication>
 #include <QHelpEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QScopedValueRollback>
+#include <QStyledItemDelegate>
 #include <QToolTip>
+
+namespace {
+
+// Cells as usual, but a right-aligned text (the sizes) ends a little before
+// its cell does, clear of the next column's text.
+class CellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        if (!(cell.displayAlignment & Qt::AlignRight)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QStyle *style = cell.widget ? cell.widget->style() : QApplication::style();
+        // The cell's background all the way, then the item inside the gap.
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &cell, painter, cell.widget);
+        cell.rect.setRight(cell.rect.right() - kGap);
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (index.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight)
+            size.rwidth() += kGap;
+        return size;
+    }
+
+private:
+    static constexpr int kGap = 6;
+};
+
+} // namespace
 
 CMyListCtrl::CMyListCtrl(QWidget *parent) : QTreeWidget(parent)
 {
@@ -17,6 +59,7 @@ CMyListCtrl::CMyListCtrl(QWidget *parent) : QTreeWidget(parent)
     setSortingEnabled(false);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setAllColumnsShowFocus(true);
+    setItemDelegate(new CellDelegate(this));
 
     connect(model(), &QAbstractItemModel::dataChanged, this, &CMyListCtrl::OnDataChanged);
     connect(model(), &QAbstractItemModel::rowsInserted, this, &CMyListCtrl::OnRowsInserted);

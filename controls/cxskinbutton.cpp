@@ -4,10 +4,34 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+
+namespace {
+
+// The face greyed towards its own lightness and half see-through, so that the
+// backdrop shows through it: plainly out of use, still legible.
+std::unique_ptr<QImage> Dimmed(const QImage &face)
+{
+    auto dimmed = std::make_unique<QImage>(face.convertToFormat(QImage::Format_ARGB32));
+    for (int y = 0; y < dimmed->height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(dimmed->scanLine(y));
+        for (int x = 0; x < dimmed->width(); ++x) {
+            const QRgb pixel = line[x];
+            const int grey = qGray(pixel);
+            const auto toward = [grey](int channel) { return (channel + 3 * grey) / 4; };
+            line[x] = qRgba(toward(qRed(pixel)), toward(qGreen(pixel)), toward(qBlue(pixel)),
+                            qAlpha(pixel) * 9 / 20);
+        }
+    }
+    dimmed->setDevicePixelRatio(face.devicePixelRatio());
+    return dimmed;
+}
+
+} // namespace
 
 CxSkinButton::CxSkinButton(QWidget *parent, Kind kind) : QPushButton(parent), m_kind(kind)
 {
@@ -35,6 +59,10 @@ void CxSkinButton::LoadPictures(qreal devicePixelRatio)
 {
     for (int slot = 0; slot < SlotCount; ++slot)
         m_pictures[slot] = LoadPngResource(m_ids[slot], devicePixelRatio);
+    // A disabled face that is the normal one again would make a disabled
+    // button look usable.
+    const bool ownDisabledFace = m_pictures[Disabled] && m_ids[Disabled] != m_ids[Normal];
+    m_dimmed = !ownDisabledFace && m_pictures[Normal] ? Dimmed(*m_pictures[Normal]) : nullptr;
     m_pictureRatio = devicePixelRatio;
 }
 
@@ -110,6 +138,8 @@ bool CxSkinButton::event(QEvent *event)
 
 const QImage *CxSkinButton::Picture(Slot slot) const
 {
+    if (slot == Disabled && m_dimmed)
+        return m_dimmed.get();
     // A state without a picture of its own shows the normal one.
     if (const QImage *picture = m_pictures[slot].get())
         return picture;
@@ -141,7 +171,7 @@ void CxSkinButton::paintEvent(QPaintEvent *)
     if (m_drawBackground)
         PaintBackdrop(painter);
 
-    // Focus does not change the face.
+    // Focus does not change the face; a keyboard user sees a ring around it.
     Slot slot = Normal;
     if (!isEnabled())
         slot = Disabled;
@@ -160,6 +190,22 @@ void CxSkinButton::paintEvent(QPaintEvent *)
         painter.drawText(rect().adjusted(2, 0, -2, 0),
                          int(m_captionFormat | Qt::AlignVCenter) | Qt::TextSingleLine, text());
     }
+    if (ShowsFocusRing())
+        PaintFocusRing(painter);
+}
+
+void CxSkinButton::PaintFocusRing(QPainter &painter)
+{
+    // Dark blue on the light banner and panel, with a white line inside it
+    // for the dark faces: seen on every face and backdrop of the window.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    const QRectF outer = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const qreal radius = qMin(6.0, outer.height() / 4);
+    painter.setPen(QPen(QColor(10, 36, 106), 2));
+    painter.drawRoundedRect(outer, radius, radius);
+    painter.setPen(QPen(QColor(255, 255, 255, 230), 1));
+    painter.drawRoundedRect(outer.adjusted(1.5, 1.5, -1.5, -1.5), radius - 1.5, radius - 1.5);
 }
 
 void CxSkinButton::enterEvent(QEnterEvent *event)
@@ -196,6 +242,8 @@ void CxSkinButton::mousePressEvent(QMouseEvent *event)
         return;
     }
     m_hovering = false;
+    // A click is no keyboard use: the ring goes, as it does on the web.
+    m_keyboardFocus = false;
     QPushButton::mousePressEvent(event);
     m_pressing = true;
 }
@@ -216,6 +264,24 @@ void CxSkinButton::mouseDoubleClickEvent(QMouseEvent *event)
     mousePressEvent(event);
 }
 
+void CxSkinButton::focusInEvent(QFocusEvent *event)
+{
+    switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        m_keyboardFocus = true;
+        break;
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+        break; // back from another window: as it was
+    default:
+        m_keyboardFocus = false;
+        break;
+    }
+    QPushButton::focusInEvent(event);
+}
+
 void CxSkinButton::focusOutEvent(QFocusEvent *event)
 {
     // Losing the focus ends a press: the release that follows clicks nothing.
@@ -230,6 +296,11 @@ void CxSkinButton::focusOutEvent(QFocusEvent *event)
 
 void CxSkinButton::keyPressEvent(QKeyEvent *event)
 {
+    // Keys used on a button that a click focused show where they go.
+    if (!m_keyboardFocus) {
+        m_keyboardFocus = true;
+        update();
+    }
     if (event->key() == Qt::Key_Space && !event->isAutoRepeat())
         ChangeCheck();
     QPushButton::keyPressEvent(event);

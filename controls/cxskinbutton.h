@@ -13,8 +13,10 @@ class QPixmap;
 // the normal, pressed, pointer-over and disabled states. The pictures are
 // drawn smoothly scaled to the button over a backdrop: a block of a bitmap of
 // the parent's, taken at the button's own rows, or a solid colour, so that
-// round and shadowed edges blend into the window. It can also act as a check
-// box or a radio button.
+// round and shadowed edges blend into the window. A disabled state without a
+// picture of its own shows the normal one dimmed. Reached by the keyboard it
+// wears a focus ring; focused by a click it looks as it always does. It can
+// also act as a check box or a radio button.
 class CxSkinButton : public QPushButton
 {
     Q_OBJECT
@@ -48,6 +50,8 @@ public:
     // another's place must not take a click that was meant for that one.
     void IgnorePressesFor(int milliseconds);
     bool IgnoresPresses() const { return !m_heedPresses.hasExpired(); }
+    // Whether it shows its focus ring now: focused, and by the keyboard.
+    bool ShowsFocusRing() const { return hasFocus() && m_keyboardFocus; }
 
     QSize sizeHint() const override;
 
@@ -60,6 +64,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -70,6 +75,7 @@ private:
     const QImage *Picture(Slot slot) const;
     void ChangeCheck();
     void PaintBackdrop(QPainter &painter);
+    void PaintFocusRing(QPainter &painter);
 
     Qt::Alignment m_captionFormat = Qt::AlignHCenter;
     bool m_checked = false;
@@ -82,8 +88,11 @@ private:
     QRect m_placeInParent;
     std::array<int, SlotCount> m_ids{};
     std::array<std::unique_ptr<QImage>, SlotCount> m_pictures;
+    // The normal face washed out, for a disabled state that shares it.
+    std::unique_ptr<QImage> m_dimmed;
     // The screen scale the pictures were decoded for.
     qreal m_pictureRatio = 0;
     bool m_haveImages = false;
     QDeadlineTimer m_heedPresses; // expired: presses are heeded
+    bool m_keyboardFocus = false; // the focus came, or was last used, by keys
 };

@@ -19,6 +19,9 @@ public:
     std::wstring OutputPath;
     PaperLength PageWidth = kDefaultPageWidth;
     PaperLength PageHeight = kDefaultPageHeight;
+    // The window's choice of writing each PDF beside its book rather than into
+    // OutputPath; the engine takes it from the window, not from here.
+    bool SaveInSourceFolder = false;
 };
 
 // The one COptions object, made and deleted by its owner (the main window or

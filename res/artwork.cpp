@@ -2,8 +2,9 @@
 // writes them, each also at twice its size ("@2x"), with a resource file that
 // lists them:
 //   tarnwick_artwork OUTPUT-FOLDER REGULAR-FONT.ttf BOLD-FONT.ttf
-// png/<id>.png are the button faces, bmp/<id>.png the bitmaps and
-// icon/128/<size>.png the application's icon; artwork.qrc names them all.
+// png/<id>.png are the button faces, bmp/<id>.png the bitmaps, mark/<id>.png
+// the marks beside a book's Status and icon/128/<size>.png the application's
+// icon; artwork.qrc names them all.
 #include "artworktable.h"
 #include "bitmaps.h"
 #include "faces.h"
@@ -20,6 +21,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 using namespace artwork;
 
@@ -79,17 +81,27 @@ private:
     QStringList m_written;
 };
 
+// A see-through picture of width x height at the scale, drawn in its own
+// units (as at 1x).
+QImage Drawn(int width, int height, int scale, const std::function<void(QPainter &)> &draw)
+{
+    QImage image(width * scale, height * scale, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    draw(painter);
+    painter.end();
+    return image;
+}
+
 bool DrawFaces(Writer &writer, const LabelFont &bold)
 {
     const QMap<Look, qreal> labelSizes = LabelSizes(bold);
     for (const ButtonFace &face : ButtonFaces()) {
         for (int scale : kScales) {
-            QImage image(face.width * scale, face.height * scale, QImage::Format_ARGB32);
-            image.fill(Qt::transparent);
-            QPainter painter(&image);
-            painter.scale(scale, scale);
-            DrawButtonFace(painter, face, labelSizes[face.look], bold);
-            painter.end();
+            const QImage image = Drawn(face.width, face.height, scale, [&](QPainter &painter) {
+                DrawButtonFace(painter, face, labelSizes[face.look], bold);
+            });
             if (!writer.Save(image, Suffixed(QStringLiteral("png/%1").arg(face.id), scale)))
                 return false;
         }
@@ -105,6 +117,19 @@ bool DrawBitmaps(Writer &writer, const LabelFont &regular, const LabelFont &bold
             QImage image(bitmap.width * scale, bitmap.height * scale, QImage::Format_RGB32);
             DrawBitmap(image, bitmap, scale, regular, bold);
             if (!writer.Save(image, Suffixed(QStringLiteral("bmp/%1").arg(bitmap.id), scale)))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool DrawMarks(Writer &writer)
+{
+    for (const StatusMark &mark : StatusMarks()) {
+        for (int scale : kScales) {
+            const QImage image = Drawn(mark.size, mark.size, scale,
+                                       [&](QPainter &painter) { DrawStatusMark(painter, mark); });
+            if (!writer.Save(image, Suffixed(QStringLiteral("mark/%1").arg(mark.id), scale)))
                 return false;
         }
     }
@@ -147,6 +172,6 @@ int main(int argc, char **argv)
     }
     Writer writer(QString::fromLocal8Bit(argv[1]));
     const bool drawn = DrawFaces(writer, bold) && DrawBitmaps(writer, regular, bold) &&
-                       DrawIcon(writer, bold) && writer.SaveResourceList();
+                       DrawMarks(writer) && DrawIcon(writer, bold) && writer.SaveResourceList();
     return drawn ? 0 : 1;
 }

@@ -11,7 +11,8 @@ using enum Look;
 using enum FaceState;
 
 // Normal, pressed and over face of each button; the disabled face is the
-// normal one again.
+// normal one again, which the button dims. The two Convert buttons are of one
+// height, side by side.
 constexpr ButtonFace kButtonFaces[] = {
     {144, 156, 44, Banner, Normal, Glyph::SheetPlus, "Add File(s)"},
     {189, 156, 44, Banner, Pressed, Glyph::SheetPlus, "Add File(s)"},
@@ -22,12 +23,12 @@ constexpr ButtonFace kButtonFaces[] = {
     {162, 156, 44, Banner, Normal, Glyph::CrossInCircle, "Remove Selected"},
     {160, 156, 44, Banner, Pressed, Glyph::CrossInCircle, "Remove Selected"},
     {161, 156, 44, Banner, Over, Glyph::CrossInCircle, "Remove Selected"},
-    {159, 138, 44, Banner, Normal, Glyph::CrossInCirclePlus, "Remove All"},
-    {157, 138, 44, Banner, Pressed, Glyph::CrossInCirclePlus, "Remove All"},
-    {158, 138, 44, Banner, Over, Glyph::CrossInCirclePlus, "Remove All"},
-    {150, 144, 48, Convert, Normal, Glyph::CirclingArrows, "Convert All"},
-    {148, 144, 48, Convert, Pressed, Glyph::CirclingArrows, "Convert All"},
-    {149, 144, 48, Convert, Over, Glyph::CirclingArrows, "Convert All"},
+    {159, 138, 44, Banner, Normal, Glyph::CrossInCircles, "Remove All"},
+    {157, 138, 44, Banner, Pressed, Glyph::CrossInCircles, "Remove All"},
+    {158, 138, 44, Banner, Over, Glyph::CrossInCircles, "Remove All"},
+    {150, 144, 50, Convert, Normal, Glyph::CirclingArrows, "Convert All"},
+    {148, 144, 50, Convert, Pressed, Glyph::CirclingArrows, "Convert All"},
+    {149, 144, 50, Convert, Over, Glyph::CirclingArrows, "Convert All"},
     {165, 39, 25, Stop, Normal, Glyph::None, "STOP"},
     {163, 39, 25, Stop, Pressed, Glyph::None, "STOP"},
     {164, 39, 25, Stop, Over, Glyph::None, "STOP"},
@@ -94,6 +95,11 @@ constexpr Bitmap kBitmaps[] = {
      "Stuck with a book? Our support team talks you through it on the phone."},
 };
 
+constexpr StatusMark kStatusMarks[] = {
+    {231, 16, Mark::Finished, qRgb(112, 204, 90), qRgb(34, 132, 40)},
+    {232, 16, Mark::Failed, qRgb(246, 98, 84), qRgb(176, 24, 22)},
+};
+
 } // namespace
 
 std::span<const ButtonFace> ButtonFaces()
@@ -109,6 +115,11 @@ std::span<const FaceStyle> FaceStyles()
 std::span<const Bitmap> Bitmaps()
 {
     return kBitmaps;
+}
+
+std::span<const StatusMark> StatusMarks()
+{
+    return kStatusMarks;
 }
 
 const FaceStyle &StyleOf(Look look, FaceState state)

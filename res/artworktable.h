@@ -15,7 +15,7 @@ enum class Glyph {
     SheetPlus,
     FolderPlus,
     CrossInCircle,
-    CrossInCirclePlus,
+    CrossInCircles,
     CirclingArrows,
     QuestionMark
 };
@@ -70,6 +70,21 @@ struct Bitmap
     const char *note;
 };
 
+// The marks beside a book's Status: a check for a finished book, a cross for a
+// failed one, so that they differ in shape as well as in colour.
+enum class Mark { Finished, Failed };
+
+// A square mark, written as mark/<id>.png: a disc of the two colours (top to
+// bottom) with its sign in white.
+struct StatusMark
+{
+    int id;
+    int size;
+    Mark mark;
+    QRgb top;
+    QRgb bottom;
+};
+
 // The application's icon, drawn at each of these sizes.
 inline constexpr int kIconId = 128;
 inline constexpr std::array<int, 8> kIconSizes = {16, 22, 24, 32, 48, 64, 128, 256};
@@ -77,6 +92,7 @@ inline constexpr std::array<int, 8> kIconSizes = {16, 22, 24, 32, 48, 64, 128, 2
 std::span<const ButtonFace> ButtonFaces();
 std::span<const FaceStyle> FaceStyles();
 std::span<const Bitmap> Bitmaps();
+std::span<const StatusMark> StatusMarks();
 
 const FaceStyle &StyleOf(Look look, FaceState state);
 const Bitmap *FindBitmap(int id);

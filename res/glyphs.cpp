@@ -77,12 +77,14 @@ void Folder(QPainter &p, const Unit &u)
     PlusBadge(p, u(0.78, 0.78), u(0.22));
 }
 
-void CrossInCircle(QPainter &p, const QPointF &centre, qreal radius)
+void CrossInCircle(QPainter &p, const QPointF &centre, qreal radius, bool cross = true)
 {
     const QRectF disc(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
     p.setPen(QPen(QColor(136, 20, 18), radius * 0.09));
     p.setBrush(Vertical(disc, QColor(246, 98, 84), QColor(186, 26, 24)));
     p.drawEllipse(disc);
+    if (!cross)
+        return;
     const qreal arm = radius * 0.42;
     p.setPen(QPen(Qt::white, radius * 0.26, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(centre + QPointF(-arm, -arm), centre + QPointF(arm, arm));
@@ -133,15 +135,40 @@ void DrawGlyph(QPainter &painter, Glyph glyph, const QRectF &box, const QColor &
     case Glyph::CrossInCircle:
         CrossInCircle(painter, u(0.5, 0.5), u(0.44));
         break;
-    case Glyph::CrossInCirclePlus:
-        CrossInCircle(painter, u(0.42, 0.42), u(0.40));
-        PlusBadge(painter, u(0.78, 0.78), u(0.22));
+    case Glyph::CrossInCircles:
+        // Remove Selected's cross in front of a pile of discs: all of them.
+        CrossInCircle(painter, u(0.66, 0.32), u(0.28), false);
+        CrossInCircle(painter, u(0.54, 0.44), u(0.32), false);
+        CrossInCircle(painter, u(0.40, 0.58), u(0.38));
         break;
     case Glyph::CirclingArrows:
         CirclingArrows(painter, u, ink);
         break;
     case Glyph::QuestionMark: // drawn with its face, which owns its colours
     case Glyph::None:
+        break;
+    }
+    painter.restore();
+}
+
+void DrawStatusMark(QPainter &painter, const StatusMark &mark)
+{
+    const Unit u{QRectF(0, 0, mark.size, mark.size)};
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF disc(u(0.06, 0.06), u(0.94, 0.94));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Vertical(disc, QColor(mark.top), QColor(mark.bottom)));
+    painter.drawEllipse(disc);
+    painter.setPen(QPen(Qt::white, u(0.14), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    switch (mark.mark) {
+    case Mark::Finished:
+        painter.drawPolyline(QPolygonF({u(0.29, 0.52), u(0.44, 0.67), u(0.72, 0.36)}));
+        break;
+    case Mark::Failed:
+        painter.drawLine(u(0.33, 0.33), u(0.67, 0.67));
+        painter.drawLine(u(0.33, 0.67), u(0.67, 0.33));
         break;
     }
     painter.restore();

@@ -1,6 +1,7 @@
 #include "settingsstore.h"
 
 #include "coptions.h"
+#include "localepaper.h"
 
 #include <QDir>
 #include <QSettings>
@@ -68,10 +69,18 @@ void LoadSettings()
     const QVariant path = settings.value(QStringLiteral("OutputPath"));
     GlobalOptions->OutputPath =
         (path.isValid() ? path.toString() : DefaultOutputPath()).toStdWString();
+    // No size stored yet: the paper of the user's locale.
+    const bool sizeStored = settings.contains(QStringLiteral("PageWidth")) ||
+                            settings.contains(QStringLiteral("PageHeight"));
+    const PageSize fallback =
+        sizeStored ? PageSize{COptions::kDefaultPageWidth, COptions::kDefaultPageHeight}
+                   : LocalePaperSize();
     GlobalOptions->PageWidth =
-        ReadSettingsLength(settings, QStringLiteral("PageWidth"), COptions::kDefaultPageWidth);
+        ReadSettingsLength(settings, QStringLiteral("PageWidth"), fallback.Width);
     GlobalOptions->PageHeight =
-        ReadSettingsLength(settings, QStringLiteral("PageHeight"), COptions::kDefaultPageHeight);
+        ReadSettingsLength(settings, QStringLiteral("PageHeight"), fallback.Height);
+    GlobalOptions->SaveInSourceFolder =
+        ReadSettingsNumber(settings, QStringLiteral("SaveInSourceFolder"), 0) != 0;
 }
 
 void SaveSettings()
@@ -83,4 +92,6 @@ void SaveSettings()
                       QString::fromStdWString(GlobalOptions->OutputPath));
     WriteSettingsLength(settings, QStringLiteral("PageWidth"), GlobalOptions->PageWidth);
     WriteSettingsLength(settings, QStringLiteral("PageHeight"), GlobalOptions->PageHeight);
+    settings.setValue(QStringLiteral("SaveInSourceFolder"),
+                      GlobalOptions->SaveInSourceFolder ? 1 : 0);
 }

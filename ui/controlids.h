@@ -22,6 +22,12 @@ inline constexpr char Progress[] = "progressBar";                  // 1031
 inline constexpr char OutputLabel[] = "outputFolderLabel";         // 1033
 inline constexpr char WebLink[] = "webLink";                       // 1036
 inline constexpr char AdFrame[] = "adFrame";                       // 1038
+// Controls of our own, with no number.
+inline constexpr char PageSizeLabel[] = "pageSizeLabel";
+inline constexpr char PageSize[] = "pageSizeCombo";
+inline constexpr char PageWidth[] = "pageWidthEdit";
+inline constexpr char PageHeight[] = "pageHeightEdit";
+inline constexpr char RunSummary[] = "runSummary";
 } // namespace ControlName
 
 namespace ControlId {

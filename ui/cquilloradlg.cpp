@@ -2,6 +2,7 @@
 
 #include "caboutdlg.h"
 #include "cadsdialog.h"
+#include "clinklabel.h"
 #include "cmylistctrl.h"
 #include "controlids.h"
 #include "coptions.h"
@@ -11,9 +12,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHeaderView>
@@ -104,10 +107,12 @@ CQuilloraDlg::CQuilloraDlg() : QDialog(nullptr)
                                                  QFileDialog::ShowDirsOnly);
     };
     ShowMessage = [this](const QString &text, QMessageBox::StandardButtons buttons) {
-        return QMessageBox::StandardButton(
-            QMessageBox(QMessageBox::NoIcon, QStringLiteral("Tarnwick"), text, buttons, this)
-                .exec());
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tarnwick"), text, buttons, this);
+        // A name or an address in a message can be copied.
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+        return QMessageBox::StandardButton(box.exec());
     };
+    OpenUrl = [](const QUrl &address) { return QDesktopServices::openUrl(address); };
 
     CreateControls();
     OnInitDialog();
@@ -149,10 +154,17 @@ void CQuilloraDlg::CreateControls()
     m_customizeOption =
         Make<QRadioButton>(this, ControlName::CustomizeOption, QStringLiteral("Customize :"));
     m_progress = Make<QProgressBar>(this, ControlName::Progress);
-    m_link = Make<QLabel>(this, ControlName::WebLink);
+    m_link = Make<CLinkLabel>(this, ControlName::WebLink);
     m_adFrame = Make<QFrame>(this, ControlName::AdFrame);
     m_outputLabel = Make<QLabel>(this, ControlName::OutputLabel, QStringLiteral("Output Folder :"));
     m_outputBox = Make<QLineEdit>(this, ControlName::OutputFolder);
+    m_pageLabel = Make<QLabel>(this, ControlName::PageSizeLabel, QStringLiteral("Page Size :"));
+    m_pageSize = Make<QComboBox>(this, ControlName::PageSize);
+    m_pageWidth = Make<QDoubleSpinBox>(this, ControlName::PageWidth);
+    m_pageBy = Make<QLabel>(this, "pageSizeBy", QStringLiteral("\u00d7"));
+    m_pageHeight = Make<QDoubleSpinBox>(this, ControlName::PageHeight);
+    m_pageUnit = Make<QLabel>(this, "pageSizeUnit", QStringLiteral("mm"));
+    m_summary = Make<QLabel>(this, ControlName::RunSummary);
 
     // Sizes of the window's template; the banner buttons and Convert buttons
     // take the sizes of their pictures.
@@ -161,7 +173,7 @@ void CQuilloraDlg::CreateControls()
     m_removeSelected->setGeometry(378, 23, 156, 44);
     m_removeAll->setGeometry(567, 23, 138, 44);
     m_help->resize(80, 35);
-    m_convertAll->resize(144, 48);
+    m_convertAll->resize(144, 50);
     m_convertSelected->resize(186, 50);
     m_stop->resize(39, 25);
     m_progress->resize(280, 22);
@@ -173,7 +185,14 @@ void CQuilloraDlg::CreateControls()
         option->setStyleSheet(QStringLiteral("QRadioButton { spacing: 2px; }"));
     m_outputBox->resize(210, 22);
     m_browse->resize(75, 23);
+    m_pageLabel->resize(85, 20);
+    m_pageSize->resize(130, 22);
+    m_pageWidth->resize(66, 22);
+    m_pageBy->resize(14, 20);
+    m_pageHeight->resize(66, 22);
+    m_pageUnit->resize(26, 20);
     m_link->resize(320, 20);
+    m_summary->resize(320, 20);
     m_adFrame->resize(kAdFrameWidth, 500);
     m_fileList->setGeometry(5, 92, 580, 400);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
@@ -192,6 +211,7 @@ void CQuilloraDlg::CreateControls()
     m_stop->hide();
     m_progress->hide();
     m_progress->setTextVisible(false);
+    m_summary->hide();
 
     connect(m_stop, &QPushButton::clicked, this, &CQuilloraDlg::OnStop);
     connect(m_convertAll, &QPushButton::clicked, this, &CQuilloraDlg::OnConvertAll);
@@ -209,6 +229,7 @@ void CQuilloraDlg::CreateControls()
 
     // The link is reached by Tab too, and followed with Enter.
     m_link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    SetupPageSize();
     SetControlColours();
     SetTabOrder();
 }
@@ -235,7 +256,9 @@ void CQuilloraDlg::FitTexts()
         return smaller.pointSizeF();
     };
     const QList<QList<QWidget *>> groups = {
-        {m_outputLabel, m_sourceFolderOption, m_customizeOption}, {m_browse}, {m_link}};
+        {m_pageLabel, m_outputLabel, m_sourceFolderOption, m_customizeOption},
+        {m_browse},
+        {m_link}};
     for (const QList<QWidget *> &group : groups) {
         qreal size = font().pointSizeF();
         for (QWidget *control : group)
@@ -250,13 +273,15 @@ void CQuilloraDlg::FitTexts()
 
 void CQuilloraDlg::SetTabOrder()
 {
-    // As a reader goes: the banner from left to right, the list, the output
-    // options, the Convert buttons (or Stop), and the link at the bottom.
+    // As a reader goes: the banner from left to right, the list, the page
+    // size, the output options, the Convert buttons (or Stop), and the link at
+    // the bottom.
     const QList<QWidget *> order = {
-        m_addFiles,  m_addFolder, m_removeSelected,     m_removeAll,
-        m_help,      m_fileList,  m_sourceFolderOption, m_customizeOption,
-        m_outputBox, m_browse,    m_convertSelected,    m_convertAll,
-        m_stop,      m_link};
+        m_addFiles,   m_addFolder,          m_removeSelected,  m_removeAll,
+        m_help,       m_fileList,           m_pageSize,        m_pageWidth,
+        m_pageHeight, m_sourceFolderOption, m_customizeOption, m_outputBox,
+        m_browse,     m_convertSelected,    m_convertAll,      m_stop,
+        m_link};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -283,12 +308,14 @@ void CQuilloraDlg::OnInitDialog()
     SetupSkinButtons();
     CreateAdPanel();
 
-    m_sourceFolderOption->setChecked(false);
-    m_customizeOption->setChecked(true);
+    // The output choice of the last session.
+    (GlobalOptions->SaveInSourceFolder ? m_sourceFolderOption : m_customizeOption)
+        ->setChecked(true);
+    ChooseOutputOption(GlobalOptions->SaveInSourceFolder);
+    ShowPageSize();
     m_link->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(WebSite().toHtmlEscaped()));
     m_link->setTextFormat(Qt::RichText);
     FitTexts();
-    Engine.SaveInSourceFolder = m_sourceFolderOption->isChecked() ? 1 : 0;
     UpdateData(false);
     m_fileList->setFocus();
 }
@@ -313,6 +340,7 @@ bool CQuilloraDlg::UpdateData(bool saveAndValidate)
 void CQuilloraDlg::SetupFileList()
 {
     m_fileList->raise();
+    m_fileList->setAccessibleName(QStringLiteral("Books"));
     m_fileList->setColumnCount(ColumnCount);
     m_fileList->setHeaderLabels({QStringLiteral("File"), QStringLiteral("Size(KB)"),
                                  QStringLiteral("Path"), QStringLiteral("Status")});
@@ -323,6 +351,11 @@ void CQuilloraDlg::SetupFileList()
     // A wider Size column until the first layout pass narrows it.
     SetColumnWidths(3);
     m_fileList->ShowHeaderCheckBox();
+    // The marks of finished and failed books, drawn for every scale.
+    for (auto [mark, id] : {std::pair{&m_finishedMark, 231}, std::pair{&m_failedMark, 232}}) {
+        mark->addFile(QStringLiteral(":/mark/%1.png").arg(id));
+        mark->addFile(QStringLiteral(":/mark/%1@2x.png").arg(id));
+    }
 }
 
 void CQuilloraDlg::CreateAdPanel()
@@ -351,6 +384,12 @@ void CQuilloraDlg::Layout(int width, int height)
     if (AdPanel)
         AdPanel->setGeometry(w - 5 - AdPanel->width(), 92, AdPanel->width(), h - 97);
     m_adFrame->setGeometry(w - 5 - adWidth, 92, adWidth, h - 97);
+    m_pageLabel->move(w - 778, h - 177);
+    m_pageSize->move(w - 687, h - 178);
+    m_pageWidth->move(w - 550, h - 178);
+    m_pageBy->move(w - 482, h - 177);
+    m_pageHeight->move(w - 466, h - 178);
+    m_pageUnit->move(w - 397, h - 177);
     m_outputLabel->move(w - 778, h - 150);
     m_sourceFolderOption->move(w - 687, h - 150);
     m_customizeOption->move(w - 687, h - 125);
@@ -358,16 +397,26 @@ void CQuilloraDlg::Layout(int width, int height)
     m_browse->move(w - 390, h - 125);
     m_convertSelected->move(w - 680, h - 90);
     m_convertAll->move(w - 480, h - 90);
-    m_link->move(17, h - 35);
     m_progress->move(w - 680, h - 85);
     m_stop->move(w - 390, h - 85);
+    LayoutLinkRow(w, h);
     update();
+}
+
+void CQuilloraDlg::LayoutLinkRow(int width, int height)
+{
+    // The link as wide as its text; the end-of-run line under the Convert
+    // buttons, near the progress bar, and clear of the link.
+    m_link->setGeometry(17, height - 35, qMin(320, m_link->sizeHint().width()), 20);
+    const int left = qMax(width - 680, m_link->geometry().right() + 17);
+    const int right = m_fileList->geometry().right() - 10;
+    m_summary->setGeometry(left, height - 35, qMax(0, right - left), 20);
 }
 
 void CQuilloraDlg::SetColumnWidths(int sizeUnits)
 {
     // The list's own client width, known at once (its viewport follows later),
-    // in thirteenths; Status takes what the others leave but one unit.
+    // in thirteenths; Status takes the rest, to the list's right edge.
     int client = m_fileList->contentsRect().width();
     if (m_fileList->verticalScrollBar()->isVisible())
         client -= m_fileList->verticalScrollBar()->width();
@@ -375,7 +424,7 @@ void CQuilloraDlg::SetColumnWidths(int sizeUnits)
     m_fileList->setColumnWidth(FileColumn, 4 * unit);
     m_fileList->setColumnWidth(SizeColumn, sizeUnits * unit);
     m_fileList->setColumnWidth(PathColumn, 4 * unit);
-    m_fileList->setColumnWidth(StatusColumn, client - 11 * unit);
+    m_fileList->setColumnWidth(StatusColumn, client - (8 + sizeUnits) * unit);
 }
 
 void CQuilloraDlg::contextMenuEvent(QContextMenuEvent *event)
@@ -413,7 +462,10 @@ void CQuilloraDlg::ShowAboutBox()
 
 void CQuilloraDlg::OpenWebSite()
 {
-    QDesktopServices::openUrl(QUrl(WebSite()));
+    // Without a browser the address is still worth having.
+    if (!OpenUrl(QUrl(WebSite())))
+        Message(QStringLiteral("No web browser could be opened. Tarnwick's help is at:\n%1")
+                    .arg(WebSite()));
 }
 
 QMessageBox::StandardButton CQuilloraDlg::Message(const QString &text,
@@ -468,6 +520,7 @@ void CQuilloraDlg::EndDialog()
     UpdateData(true);
     if (GlobalOptions) {
         GlobalOptions->OutputPath = OutputFolder.toStdWString();
+        GlobalOptions->SaveInSourceFolder = Engine.SaveInSourceFolder != 0;
         SaveSettings();
         SaveWindowPlacement(this);
         delete GlobalOptions;

@@ -15,12 +15,15 @@
 
 class CAdsDialog;
 class CMyListCtrl;
+class QComboBox;
+class QDoubleSpinBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QUrl;
 
 // The main window: the file list, the output options, the conversion control
 // and its status display. It owns the engine and the one COptions object.
@@ -37,6 +40,8 @@ public:
     std::function<QString()> PickFolder;
     std::function<QMessageBox::StandardButton(const QString &text, QMessageBox::StandardButtons)>
         ShowMessage;
+    // Opens an address in the system's browser; false when none could be opened.
+    std::function<bool(const QUrl &)> OpenUrl;
 
     // Whether a conversion worker may still call back (from the start until
     // the run's last notification has been handled).
@@ -98,6 +103,7 @@ private:
     void SetColumnWidths(int sizeUnits);
     void ShowAboutBox();
     void OpenWebSite();
+    void LayoutLinkRow(int width, int height);
     void EndDialog();
     QMessageBox::StandardButton Message(const QString &text,
                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok);
@@ -105,7 +111,17 @@ private:
     // The file list.
     void OnAddFiles();
     void OnAddFolder();
-    void AddSourceFile(const QString &fullPath, const QString &fileName);
+    // A book to add: its full path and its name.
+    struct SourceFile
+    {
+        QString fullPath;
+        QString fileName;
+    };
+    // Adds the books, and names those already listed in one message.
+    void AddSourceFiles(const QList<SourceFile> &files);
+    // False, adding nothing, for a book already listed.
+    bool AddSourceFile(const QString &fullPath, const QString &fileName);
+    void ReportAlreadyAdded(const QStringList &names);
     // The books directly inside a folder, by name.
     QStringList BooksInFolder(const QString &folder) const;
     void OnRemoveSelected();
@@ -118,6 +134,12 @@ private:
     void ChooseOutputOption(bool sourceFolder);
     void OnBrowse();
     void ApplyOptionState();
+
+    // The page size.
+    void SetupPageSize();
+    void ShowPageSize();
+    void OnPageSizeChosen(int index);
+    void OnCustomPageSize();
 
     // The conversion.
     void OnConvertAll();
@@ -140,6 +162,7 @@ private:
     void EndFinishedJob(int32_t index);
     void SetRowStatus(int32_t index, const QString &text);
     void SetStatusToolTip(int row, const QString &text);
+    void ShowRunSummary(bool stopped);
 
     CMyListCtrl *m_fileList = nullptr;
     CxSkinButton *m_addFiles = nullptr;
@@ -158,6 +181,15 @@ private:
     QFrame *m_adFrame = nullptr;
     QLabel *m_outputLabel = nullptr;
     QLineEdit *m_outputBox = nullptr;
+    QLabel *m_pageLabel = nullptr;
+    QComboBox *m_pageSize = nullptr;
+    QDoubleSpinBox *m_pageWidth = nullptr;
+    QLabel *m_pageBy = nullptr;
+    QDoubleSpinBox *m_pageHeight = nullptr;
+    QLabel *m_pageUnit = nullptr;
+    QLabel *m_summary = nullptr;
+    QIcon m_finishedMark;
+    QIcon m_failedMark;
 
     // The background bitmaps, as loaded for the screen scale in m_bitmapRatio.
     QPixmap m_bitmap218;
@@ -179,7 +211,19 @@ private:
     // File and Path of every row, to refuse duplicates without a scan.
     QSet<QString> m_listed;
     bool m_runActive = false;
-    bool m_stopAsked = false;   // the stop question is open
+    bool m_stopAsked = false; // the stop question is open
+    // "Custom size" chosen: the size is shown as one's own even when it is a
+    // named one.
+    bool m_pageCustom = false;
+    // Yes to All or No to All, for the rest of the run.
+    enum class OverwriteAnswer { Ask, ReplaceAll, KeepAll };
+    OverwriteAnswer m_overwriteAnswer = OverwriteAnswer::Ask;
+    // What the run did, book by book: the jobs whose PDF existed and was kept,
+    // and the counts of the end-of-run line.
+    QSet<int32_t> m_keptJobs;
+    int m_converted = 0;
+    int m_failed = 0;
+    int m_stopped = 0;
     QStringList m_pendingPaths; // handed over during a run
     bool m_closePending = false;
     bool m_ended = false;

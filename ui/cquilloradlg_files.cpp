@@ -53,11 +53,12 @@ void CQuilloraDlg::OnAddFiles()
 {
     if (m_runActive)
         return;
-    const QStringList paths = PickSourceFiles();
-    for (const QString &path : paths) {
+    QList<SourceFile> files;
+    for (const QString &path : PickSourceFiles()) {
         const QString fullPath = QDir::toNativeSeparators(path);
-        AddSourceFile(fullPath, QString::fromStdWString(NameOfPath(fullPath.toStdWString())));
+        files.append({fullPath, QString::fromStdWString(NameOfPath(fullPath.toStdWString()))});
     }
+    AddSourceFiles(files);
 }
 
 void CQuilloraDlg::OnAddFolder()
@@ -67,8 +68,10 @@ void CQuilloraDlg::OnAddFolder()
     const QString chosen = PickFolder();
     if (!chosen.isEmpty()) {
         const QString folder = QDir::toNativeSeparators(chosen);
+        QList<SourceFile> files;
         for (const QString &name : BooksInFolder(folder))
-            AddSourceFile(JoinPath(folder, name), name);
+            files.append({JoinPath(folder, name), name});
+        AddSourceFiles(files);
     }
     UpdateData(false);
 }
@@ -93,22 +96,20 @@ void CQuilloraDlg::AddSourcePaths(const QStringList &paths)
         m_pendingPaths += paths;
         return;
     }
-    bool anyBook = false;
+    QList<SourceFile> files;
     for (const QString &path : paths) {
         const QFileInfo info(path);
         const QString fullPath = QDir::toNativeSeparators(info.absoluteFilePath());
         if (info.isDir()) {
-            for (const QString &name : BooksInFolder(fullPath)) {
-                AddSourceFile(JoinPath(fullPath, name), name);
-                anyBook = true;
-            }
+            for (const QString &name : BooksInFolder(fullPath))
+                files.append({JoinPath(fullPath, name), name});
         } else if (info.isFile() && Engine.IsSupportedSource(fullPath.toStdWString())) {
-            AddSourceFile(fullPath, info.fileName());
-            anyBook = true;
+            files.append({fullPath, info.fileName()});
         }
     }
+    AddSourceFiles(files);
     // One word for the whole lot, not one per file passed over.
-    if (!anyBook) {
+    if (files.isEmpty()) {
         const QStringList extensions =
             QString::fromWCharArray(Engine.GetSourceExtensions()).split(QLatin1Char(';'));
         const QString patterns = QStringLiteral("*.") + extensions.join(QStringLiteral(", *."));
@@ -148,19 +149,47 @@ void CQuilloraDlg::dropEvent(QDropEvent *event)
     QTimer::singleShot(0, this, [this, paths] { AddSourcePaths(paths); });
 }
 
-void CQuilloraDlg::AddSourceFile(const QString &fullPath, const QString &fileName)
+void CQuilloraDlg::AddSourceFiles(const QList<SourceFile> &files)
+{
+    QStringList alreadyAdded;
+    for (const SourceFile &file : files) {
+        if (!AddSourceFile(file.fullPath, file.fileName))
+            alreadyAdded.append(file.fileName);
+    }
+    ReportAlreadyAdded(alreadyAdded);
+}
+
+void CQuilloraDlg::ReportAlreadyAdded(const QStringList &names)
+{
+    // One message for a whole folder of them, naming the first few.
+    constexpr qsizetype kNamed = 5;
+    if (names.isEmpty())
+        return;
+    if (names.size() == 1) {
+        Message(QStringLiteral("'%1' is already added.").arg(names.first()));
+        return;
+    }
+    QStringList lines;
+    for (qsizetype i = 0; i < qMin(names.size(), kNamed); ++i)
+        lines.append(QStringLiteral("'%1'").arg(names[i]));
+    if (names.size() > kNamed)
+        lines.append(QStringLiteral("and %1 more").arg(names.size() - kNamed));
+    Message(
+        QStringLiteral("%1 books are already added:\n%2").arg(names.size()).arg(lines.join(u'\n')));
+}
+
+bool CQuilloraDlg::AddSourceFile(const QString &fullPath, const QString &fileName)
 {
     const QString folder = QString::fromStdWString(FolderOfPath(fullPath.toStdWString()));
     const QString key = ListedKey(fileName, folder);
-    if (m_listed.contains(key)) {
-        Message(QStringLiteral("'%1' is already added.").arg(fileName));
-        return;
-    }
+    if (m_listed.contains(key))
+        return false;
     // A size that cannot be read is left empty; the row is listed all the same.
     const QFileInfo info(fullPath);
     const QString size = info.exists() ? QString::number(int32_t(info.size() / 1024)) : QString();
     m_fileList->AppendRow({fileName, size, folder, QString()});
     m_listed.insert(key);
+    return true;
 }
 
 void CQuilloraDlg::OnRemoveSelected()

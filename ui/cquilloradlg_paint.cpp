@@ -78,16 +78,13 @@ void CQuilloraDlg::SetupSkinButtons()
 
 void CQuilloraDlg::SetControlColours()
 {
-    // Where the window paints nothing (behind the controls) it shows its pale
-    // colour; the link, the option buttons, the label, Browse and the
-    // advertisement's frame fill their places with it. The output folder box
-    // keeps its own colours.
+    // Where the window paints nothing it shows its pale colour. The texts,
+    // the option buttons and Browse have no background of their own: the
+    // panel's bitmap shows behind them, with no lighter box around them.
     QPalette window = palette();
     window.setBrush(QPalette::Window, BackgroundBrush);
     setPalette(window);
-    for (QWidget *control : std::initializer_list<QWidget *>{
-             m_link, m_sourceFolderOption, m_customizeOption, m_outputLabel, m_browse, m_adFrame})
-        control->setAutoFillBackground(true);
+    m_adFrame->setAutoFillBackground(true);
 }
 
 void CQuilloraDlg::paintEvent(QPaintEvent *event)
@@ -106,17 +103,16 @@ void CQuilloraDlg::DrawWindowBackground(QPainter &painter, const QRegion &region
     OptionsRect = QRect(ListRect.left(), Bottom(ListRect), ListRect.width(),
                         Bottom(AdFrameRect) - Bottom(ListRect));
 
-    // The controls keep their own places; of the Convert area only the
-    // controls showing are left out, so that the others' places are painted.
+    // The controls that paint every pixel of their own keep their places; the
+    // others (texts, options, boxes with round corners) are painted over, and
+    // draw themselves on the background. Of the Convert area only the buttons
+    // showing are left out, so that the others' places are painted.
     QRegion clip = region.subtracted(ListRect).subtracted(AdFrameRect);
-    const QWidget *cutOut[] = {
-        m_addFolder, m_outputLabel, m_sourceFolderOption, m_customizeOption, m_outputBox, m_browse,
-        m_link,      m_addFiles,    m_removeSelected,     m_removeAll,       m_help};
+    const QWidget *cutOut[] = {m_addFolder, m_addFiles, m_removeSelected, m_removeAll, m_help};
     for (const QWidget *control : cutOut)
         clip -= control->geometry();
     if (RunControlsShown == 1) {
         clip -= m_stop->geometry();
-        clip -= m_progress->geometry();
     } else {
         clip -= m_convertSelected->geometry();
         clip -= m_convertAll->geometry();

@@ -4,7 +4,9 @@
 #include "platform.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -82,7 +84,7 @@ bool CQuilloraDlg::CanStartConversion()
     if (m_runActive)
         return false;
     UpdateData(true);
-    ClearStatusColumn();
+    // A start that is refused changes nothing: the last run's statuses stay.
     if (m_fileList->GetItemCount() == 0) {
         Message(QStringLiteral("Please add source files."));
         return false;
@@ -122,6 +124,11 @@ bool CQuilloraDlg::OutputFolderExists() const
 
 void CQuilloraDlg::StartRun()
 {
+    ClearStatusColumn();
+    m_summary->hide();
+    m_overwriteAnswer = OverwriteAnswer::Ask;
+    m_keptJobs.clear();
+    m_converted = m_failed = m_stopped = 0;
     Engine.Callback = &CQuilloraDlg::OnStatus;
     Engine.CallbackData = this;
     Engine.TargetFolder = OutputFolder.toStdWString();
@@ -152,6 +159,9 @@ void CQuilloraDlg::ClearStatusColumn()
     for (int row = 0, count = m_fileList->GetItemCount(); row < count; ++row) {
         m_fileList->SetItemText(row, StatusColumn, QString());
         SetStatusToolTip(row, QString());
+        if (QTreeWidgetItem *item = m_fileList->topLevelItem(row);
+            item && !item->icon(StatusColumn).isNull())
+            item->setIcon(StatusColumn, QIcon());
     }
 }
 
@@ -174,15 +184,14 @@ void CQuilloraDlg::SetRunningState(bool running)
     m_convertSelected->setVisible(!running);
     m_stop->setVisible(running);
     m_progress->setVisible(running);
-    for (QWidget *control :
-         {static_cast<QWidget *>(m_addFiles), static_cast<QWidget *>(m_addFolder),
-          static_cast<QWidget *>(m_removeSelected), static_cast<QWidget *>(m_removeAll),
-          static_cast<QWidget *>(m_help), static_cast<QWidget *>(m_sourceFolderOption),
-          static_cast<QWidget *>(m_customizeOption)})
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             m_addFiles, m_addFolder, m_removeSelected, m_removeAll, m_help, m_sourceFolderOption,
+             m_customizeOption, m_pageSize})
         control->setEnabled(!running);
     const bool customize = !running && m_customizeOption->isChecked();
     m_browse->setEnabled(customize);
     m_outputBox->setEnabled(customize);
+    ShowPageSize();
     RunControlsShown = running ? 1 : 0;
     update(m_convertSelected->geometry().united(m_convertAll->geometry()));
 }
@@ -261,16 +270,27 @@ int32_t CQuilloraDlg::HandleStatus(StatusEvent event, int32_t index, int32_t val
 
 int32_t CQuilloraDlg::AskOverwrite(int32_t index)
 {
-    // A window that is closing asks nothing and replaces nothing.
-    const bool replace = !m_closePending &&
-                         Message(QStringLiteral("'%1' already exists.\nDo you want to replace it?")
-                                     .arg(QString::fromStdWString(Engine.GetJob(index).TargetPath)),
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    // A window that is closing asks nothing and replaces nothing; Yes to All
+    // and No to All answer for the rest of the run.
+    bool replace = !m_closePending && m_overwriteAnswer == OverwriteAnswer::ReplaceAll;
+    if (!m_closePending && m_overwriteAnswer == OverwriteAnswer::Ask) {
+        const QMessageBox::StandardButton answer = Message(
+            QStringLiteral("'%1' already exists.\nDo you want to replace it?")
+                .arg(QString::fromStdWString(Engine.GetJob(index).TargetPath)),
+            QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll);
+        if (answer == QMessageBox::YesToAll)
+            m_overwriteAnswer = OverwriteAnswer::ReplaceAll;
+        else if (answer == QMessageBox::NoToAll)
+            m_overwriteAnswer = OverwriteAnswer::KeepAll;
+        replace = answer == QMessageBox::Yes || answer == QMessageBox::YesToAll;
+    }
     if (replace) {
         SetRunningState(true);
         return 1;
     }
     // The job's end, which follows, moves the bar past it.
+    if (!m_closePending)
+        m_keptJobs.insert(index);
     SetRunningState(false);
     return 0;
 }
@@ -286,6 +306,8 @@ void CQuilloraDlg::ShowRunState(JobState state)
     }
     // The run's last word: the worker calls no more.
     m_runActive = false;
+    ShowPageSize();
+    ShowRunSummary(state == JobState::Stopped);
     if (m_closePending)
         QMetaObject::invokeMethod(this, &CQuilloraDlg::EndDialog, Qt::QueuedConnection);
     else if (!m_pendingPaths.isEmpty())
@@ -294,17 +316,45 @@ void CQuilloraDlg::ShowRunState(JobState state)
             Qt::QueuedConnection);
 }
 
+void CQuilloraDlg::ShowRunSummary(bool stopped)
+{
+    // A run without a single job has nothing to tell.
+    if (QueuedRows.isEmpty())
+        return;
+    QString line = QStringLiteral("%1 converted, %2 kept, %3 failed")
+                       .arg(m_converted)
+                       .arg(m_keptJobs.size())
+                       .arg(m_failed);
+    if (stopped || m_stopped > 0)
+        line += QStringLiteral(", %1 stopped").arg(m_stopped);
+    m_summary->setText(line + u'.');
+    m_summary->show();
+}
+
 void CQuilloraDlg::SetRowStatus(int32_t index, const QString &text)
 {
     if (index < 0 || index >= QueuedRows.size())
         return;
-    m_fileList->SetItemText(QueuedRows[index], StatusColumn, text);
-    // A failed book's Status tells why when the pointer rests on it.
+    const int row = QueuedRows[index];
+    m_fileList->SetItemText(row, StatusColumn, text);
+    // A failed book's Status tells why when the pointer rests on it; a kept
+    // one, that its PDF was there and stayed.
     const JobItem job = Engine.GetJob(index);
-    SetStatusToolTip(QueuedRows[index],
-                     job.State == JobState::Failed
-                         ? QString::fromStdWString(FailReasonLine(job.Reason, job.ReasonDetail))
-                         : QString());
+    QString tip;
+    if (job.State == JobState::Failed)
+        tip = QString::fromStdWString(FailReasonLine(job.Reason, job.ReasonDetail));
+    else if (job.State == JobState::Stopped && m_keptJobs.contains(index))
+        tip = QStringLiteral("The PDF already existed and was kept:\n%1")
+                  .arg(QString::fromStdWString(job.TargetPath));
+    SetStatusToolTip(row, tip);
+    // Finished and Failed told apart by shape as well as colour.
+    if (QTreeWidgetItem *item = m_fileList->topLevelItem(row)) {
+        const QIcon mark = job.State == JobState::Finished ? m_finishedMark
+                           : job.State == JobState::Failed ? m_failedMark
+                                                           : QIcon();
+        if (item->icon(StatusColumn).cacheKey() != mark.cacheKey())
+            item->setIcon(StatusColumn, mark);
+    }
 }
 
 void CQuilloraDlg::SetStatusToolTip(int row, const QString &text)
@@ -326,6 +376,8 @@ bool CQuilloraDlg::ShowJobState(int32_t index, JobState state)
         SetRunningState(true);
         break;
     case JobState::Stopped:
+        if (!m_keptJobs.contains(index))
+            ++m_stopped;
         SetRowStatus(index, word);
         SetProgressPos(qMax(m_progress->value(), Engine.ProgressSteps.load()));
         Engine.ProgressBase = m_progress->value();
@@ -333,6 +385,7 @@ bool CQuilloraDlg::ShowJobState(int32_t index, JobState state)
             SetRunningState(false);
         break;
     case JobState::Finished:
+        ++m_converted;
         Engine.ProgressBase = m_progress->value();
         SetRowStatus(index, word);
         if (index == lastJob) {
@@ -342,6 +395,7 @@ bool CQuilloraDlg::ShowJobState(int32_t index, JobState state)
         SetProgressPos(Engine.ProgressSteps);
         break;
     case JobState::Failed:
+        ++m_failed;
         SetRowStatus(index, word);
         // The failed job's share is spent: the bar moves past it, never back.
         SetProgressPos(qMax(m_progress->value(), Engine.ProgressSteps.load()));

@@ -76,7 +76,7 @@ private:
         bool ShowsPicture() const
         {
             return picture->isVisible() && !browser->isVisible() && !panel->IsPageShown() &&
-                   picture->size() == panel->size();
+                   picture->size() == panel->contentsRect().size();
         }
         bool ShowsPage() const
         {

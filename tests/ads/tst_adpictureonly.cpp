@@ -39,7 +39,7 @@ private slots:
         const auto *browser = panel->findChild<CExplorer *>(AdControlName::Browser);
         QVERIFY(!panel->IsChecking());
         QVERIFY(picture->isVisible() && !browser->isVisible());
-        QCOMPARE(picture->size(), panel->size());
+        QCOMPARE(picture->size(), panel->contentsRect().size());
         QTest::qWait(300);
         QVERIFY(server.Log().empty());
         QVERIFY(!panel->IsPageShown() && !browser->View());

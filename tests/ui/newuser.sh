@@ -19,7 +19,7 @@ name=$(basename "$book")
 # A runtime folder of its own: no other Tarnwick of this user takes the start.
 mkdir -m 700 "$home/run"
 HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
-    XDG_RUNTIME_DIR=$home/run QT_QPA_PLATFORM=xcb "$program" 2>"$home/debug" &
+    XDG_RUNTIME_DIR=$home/run QT_QPA_PLATFORM=xcb TARNWICK_DEBUG=1 "$program" 2>"$home/debug" &
 pid=$!
 
 wait_for 20 xdotool search --onlyvisible --name '^Tarnwick$' >/dev/null || fail "no window titled Tarnwick"

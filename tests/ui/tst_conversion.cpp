@@ -5,6 +5,7 @@
 #include "uitestsupport.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -33,15 +34,18 @@ private:
         explicit Window(const QString &outputFolder)
         {
             Child<QLineEdit>(dialog, ControlName::OutputFolder)->setText(outputFolder);
-            QObject::connect(List()->model(), &QAbstractItemModel::dataChanged, &dialog,
-                             [this](const QModelIndex &index) {
-                                 if (index.column() != 3)
-                                     return;
-                                 const QString text = index.data().toString();
-                                 statusLog.append(QString("%1:%2").arg(index.row()).arg(text));
-                                 if (onStatus)
-                                     onStatus(index.row(), text);
-                             });
+            QObject::connect(
+                List()->model(), &QAbstractItemModel::dataChanged, &dialog,
+                [this](const QModelIndex &index, const QModelIndex &, const QList<int> &roles) {
+                    // The text, not its mark or tooltip.
+                    if (index.column() != 3 ||
+                        !(roles.isEmpty() || roles.contains(Qt::DisplayRole)))
+                        return;
+                    const QString text = index.data().toString();
+                    statusLog.append(QString("%1:%2").arg(index.row()).arg(text));
+                    if (onStatus)
+                        onStatus(index.row(), text);
+                });
             QObject::connect(Bar(), &QProgressBar::valueChanged, &dialog,
                              [this](int value) { barValues.append(value); });
             dialog.show();
@@ -54,6 +58,13 @@ private:
             QTest::mouseClick(Button(ControlName::AddFiles), Qt::LeftButton);
         }
         bool Idle() { return Button(ControlName::ConvertAll)->isVisible() && !Bar()->isVisible(); }
+        // The end-of-run line, when it shows.
+        QString Summary()
+        {
+            auto *line = Child<QLabel>(dialog, ControlName::RunSummary);
+            return line->isVisible() ? line->text() : QString();
+        }
+        QImage Mark(int row) { return List()->topLevelItem(row)->icon(3).pixmap(16).toImage(); }
     };
 
     // Fresh copies of the fixture books under new names, in a fresh folder.
@@ -108,6 +119,7 @@ private slots:
         QCOMPARE(ColumnTexts(window.dialog, 3), QStringList(3, "Finished"));
         QCOMPARE(window.statusLog, QStringList({"0:Converting...", "0:Finished", "1:Converting...",
                                                 "1:Finished", "2:Converting...", "2:Finished"}));
+        QCOMPARE(window.Summary(), QString("3 converted, 0 kept, 0 failed."));
         for (int i = 0; i < 3; ++i)
             QVERIFY(IsPdf(QString("%1/book%2.pdf").arg(out).arg(i)));
         QCOMPARE(window.Bar()->value(), window.Bar()->maximum());
@@ -146,6 +158,10 @@ private slots:
         // The Status cell's tooltip says why.
         QCOMPARE(window.List()->topLevelItem(0)->toolTip(3), QString("not an AZW/MOBI book"));
         QCOMPARE(window.List()->topLevelItem(1)->toolTip(3), QString());
+        // Told apart at a glance, by a mark of its own.
+        QVERIFY(!window.Mark(0).isNull() && !window.Mark(1).isNull());
+        QVERIFY(window.Mark(0) != window.Mark(1));
+        QCOMPARE(window.Summary(), QString("1 converted, 0 kept, 1 failed."));
         // The first of two books, four steps each, is spent.
         QVERIFY(window.barValues.contains(4));
         QVERIFY(std::is_sorted(window.barValues.begin(), window.barValues.end()));
@@ -156,14 +172,20 @@ private slots:
     {
         QTest::addColumn<QMessageBox::StandardButton>("answer");
         QTest::addColumn<QString>("status");
-        QTest::newRow("replace") << QMessageBox::Yes << "Finished";
-        QTest::newRow("keep") << QMessageBox::No << "Stopped";
+        QTest::addColumn<int>("questions");
+        QTest::newRow("replace") << QMessageBox::Yes << "Finished" << 3;
+        QTest::newRow("keep") << QMessageBox::No << "Stopped" << 3;
+        // Asked once, kept for the rest of the run.
+        QTest::newRow("replace all") << QMessageBox::YesToAll << "Finished" << 1;
+        QTest::newRow("keep all") << QMessageBox::NoToAll << "Stopped" << 1;
     }
 
     void existingTargets()
     {
         QFETCH(QMessageBox::StandardButton, answer);
         QFETCH(QString, status);
+        QFETCH(int, questions);
+        const bool replace = answer == QMessageBox::Yes || answer == QMessageBox::YesToAll;
         const QString out = Folder("exists-out");
         QStringList targets;
         for (int i = 0; i < 3; ++i)
@@ -179,17 +201,23 @@ private slots:
         QTest::mouseClick(window.Button(ControlName::ConvertAll), Qt::LeftButton);
         QVERIFY(WaitForRunEnd(window.dialog));
 
-        QStringList questions;
-        for (const QString &target : targets)
-            questions.append(
-                QString("'%1' already exists.\nDo you want to replace it?").arg(target));
-        QCOMPARE(window.messages.Texts, questions);
+        QStringList asked;
+        for (const QString &target : targets.mid(0, questions))
+            asked.append(QString("'%1' already exists.\nDo you want to replace it?").arg(target));
+        QCOMPARE(window.messages.Texts, asked);
         QCOMPARE(ColumnTexts(window.dialog, 3), QStringList(3, status));
-        for (const QString &target : targets)
-            QCOMPARE(IsPdf(target), answer == QMessageBox::Yes);
-        if (answer == QMessageBox::No) {
+        for (int row = 0; row < 3; ++row) {
+            QCOMPARE(IsPdf(targets[row]), replace);
+            // A kept PDF says so where its status is.
+            QCOMPARE(window.List()->topLevelItem(row)->toolTip(3),
+                     replace ? QString()
+                             : "The PDF already existed and was kept:\n" + targets[row]);
+        }
+        QCOMPARE(window.Summary(), replace ? QString("3 converted, 0 kept, 0 failed.")
+                                           : QString("0 converted, 3 kept, 0 failed."));
+        if (!replace) {
             // Each refusal moves the bar on by one job's four steps, to the end.
-            QCOMPARE(barAtQuestion, QList<int>({0, 4, 8}));
+            QCOMPARE(barAtQuestion, QList<int>({0, 4, 8}).mid(0, questions));
             QCOMPARE(window.Bar()->value(), window.Bar()->maximum());
         }
         QVERIFY(window.Idle());
@@ -260,7 +288,7 @@ private slots:
         QFile file(pdf);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!first.isEmpty());
-        QCOMPARE(file.readAll() == first, answer == QMessageBox::No);
+        QCOMPARE(file.readAll() == first, status == "Stopped");
         QVERIFY(window.Idle());
     }
 
@@ -284,6 +312,10 @@ private slots:
         QCOMPARE(statuses[0], QString("Finished"));
         QVERIFY(statuses[1] == "Finished" || statuses[1] == "Stopped");
         QCOMPARE(statuses.mid(2), QStringList({"Stopped", "Stopped"}));
+        const int finished = int(statuses.count("Finished"));
+        QCOMPARE(
+            window.Summary(),
+            QString("%1 converted, 0 kept, 0 failed, %2 stopped.").arg(finished).arg(4 - finished));
         QCOMPARE(window.messages.Texts,
                  QStringList({"Are you sure that you want to stop?",
                               "Are you sure that you want to stop?", "The converting stopped."}));

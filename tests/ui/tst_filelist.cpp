@@ -67,12 +67,12 @@ private slots:
         QCOMPARE(ColumnTexts(window.dialog, 0), QStringList({"small.azw", "two.azw", "small.azw"}));
 
         // A folder: its own books only, of every kind and any letter case, by name;
-        // duplicates refused.
+        // duplicates refused, all named in one message.
         window.messages.Texts.clear();
         window.folder = dir;
         window.Click(ControlName::AddFolder);
         QCOMPARE(window.messages.Texts,
-                 QStringList({"'small.azw' is already added.", "'two.azw' is already added."}));
+                 QStringList({"2 books are already added:\n'small.azw'\n'two.azw'"}));
         QCOMPARE(ColumnTexts(window.dialog, 0),
                  QStringList({"small.azw", "two.azw", "small.azw", "Novel.AZW3", "old.Prc",
                               "story.mobi", "Upper.AZW"}));
@@ -83,6 +83,19 @@ private slots:
         window.Click(ControlName::AddFiles);
         window.Click(ControlName::AddFolder);
         QCOMPARE(window.List()->GetItemCount(), 7);
+
+        // A library added again: one message, the first few by name.
+        const QString library = m_home.Path() + "/library";
+        for (int i = 1; i <= 8; ++i)
+            MakeFile(library, QString("book%1.azw").arg(i), 10);
+        window.folder = library;
+        window.Click(ControlName::AddFolder);
+        window.messages.Texts.clear();
+        window.Click(ControlName::AddFolder);
+        QCOMPARE(window.messages.Texts,
+                 QStringList({"8 books are already added:\n'book1.azw'\n'book2.azw'\n'book3.azw'\n"
+                              "'book4.azw'\n'book5.azw'\nand 3 more"}));
+        QCOMPARE(window.List()->GetItemCount(), 15);
     }
 
     void realPickers()
@@ -225,10 +238,25 @@ private slots:
             QTest::mouseClick(Child<QRadioButton>(window.dialog, ControlName::SourceFolderOption),
                               Qt::LeftButton);
 
+        // The statuses of an earlier run, which a refused start leaves as they are.
+        for (int row = 0; row < names.size(); ++row) {
+            window.List()->SetItemText(row, 3, "Failed");
+            window.List()->topLevelItem(row)->setToolTip(3, "why");
+        }
+        const auto earlierRunShows = [&] {
+            for (int row = 0; row < names.size(); ++row) {
+                if (window.List()->GetItemText(row, 3) != "Failed" ||
+                    window.List()->topLevelItem(row)->toolTip(3) != "why")
+                    return false;
+            }
+            return true;
+        };
+
         for (int row : checked)
             window.List()->SetCheck(row, true);
         window.Click(ControlName::ConvertSelected);
         QCOMPARE(window.messages.Texts, QStringList({selectedMessage}));
+        QVERIFY(earlierRunShows());
 
         for (int row : checked)
             window.List()->SetCheck(row, true);
@@ -239,7 +267,11 @@ private slots:
         QCOMPARE(window.messages.Texts,
                  allMessage.isEmpty() ? QStringList() : QStringList({allMessage}));
         QVERIFY(Child<QPushButton>(window.dialog, ControlName::ConvertAll)->isVisible());
-        QCOMPARE(ColumnTexts(window.dialog, 3), QStringList(names.size(), QString()));
+        // A run that started, even without a job, begins afresh.
+        if (allMessage.isEmpty())
+            QCOMPARE(ColumnTexts(window.dialog, 3), QStringList(names.size(), QString()));
+        else
+            QVERIFY(earlierRunShows());
     }
 
     void outputOptions()
@@ -296,6 +328,10 @@ private slots:
         QCOMPARE(at(ControlName::Help), QRect(w - 125, 26, 80, 35));
         QCOMPARE(at(ControlName::AdFrame), QRect(w - 5 - ad, 92, ad, h - 97));
         const QList<std::pair<const char *, QPoint>> places = {
+            {ControlName::PageSizeLabel, {w - 778, h - 177}},
+            {ControlName::PageSize, {w - 687, h - 178}},
+            {ControlName::PageWidth, {w - 550, h - 178}},
+            {ControlName::PageHeight, {w - 466, h - 178}},
             {ControlName::OutputLabel, {w - 778, h - 150}},
             {ControlName::SourceFolderOption, {w - 687, h - 150}},
             {ControlName::CustomizeOption, {w - 687, h - 125}},
@@ -311,13 +347,19 @@ private slots:
         for (const auto &[name, place] : places)
             QCOMPARE(at(name).topLeft(), place);
 
-        // Columns 4, 2, 4 and the rest of 13 parts, a thirteenth left over.
+        // Columns 4, 2, 4 of 13 parts and the rest, to the list's right edge.
         CMyListCtrl *list = window.List();
         const int client = list->contentsRect().width();
         const int unit = client / 13;
         QCOMPARE(QList<int>({list->columnWidth(0), list->columnWidth(1), list->columnWidth(2),
                              list->columnWidth(3)}),
-                 QList<int>({4 * unit, 2 * unit, 4 * unit, client - 11 * unit}));
+                 QList<int>({4 * unit, 2 * unit, 4 * unit, client - 10 * unit}));
+        // The end-of-run line under the Convert buttons, clear of the link.
+        const QRect summary = at(ControlName::RunSummary);
+        QCOMPARE(summary.top(), h - 35);
+        QVERIFY(summary.left() >= w - 680);
+        QVERIFY(summary.left() > at(ControlName::WebLink).right());
+        QVERIFY(summary.right() < at(ControlName::FileList).right());
     }
 
     void keysAboutAndWebSite()
@@ -338,6 +380,15 @@ private slots:
         QDesktopServices::unsetUrlHandler("https");
         QCOMPARE(m_opened, QStringList({TARNWICK_WEBSITE_FOR_TESTS, TARNWICK_WEBSITE_FOR_TESTS}));
         QVERIFY(link->text().contains(TARNWICK_WEBSITE_FOR_TESTS));
+        QVERIFY(window.messages.Texts.isEmpty());
+
+        // No browser to open: the address is given instead.
+        window.dialog.OpenUrl = [](const QUrl &) { return false; };
+        window.Click(ControlName::Help);
+        emit link->linkActivated(link->text());
+        QCOMPARE(window.messages.Texts,
+                 QStringList(2, "No web browser could be opened. Tarnwick's help is at:\n" +
+                                    QString(TARNWICK_WEBSITE_FOR_TESTS)));
 
         // The context menu's About entry shows "Tarnwick 1.0".
         QString aboutText;

@@ -128,7 +128,7 @@ private slots:
         } faces[] = {
             {{143, 144, 189, 145, 146, 147, 160, 161, 162}, {156, 44}},
             {{157, 158, 159}, {138, 44}},
-            {{148, 149, 150}, {144, 48}},
+            {{148, 149, 150}, {144, 50}},
             {{163, 164, 165}, {39, 25}},
             {{151, 152, 153}, {186, 50}},
             {{154, 155, 156}, {77, 37}},
@@ -151,6 +151,11 @@ private slots:
         for (const auto &bitmap : bitmaps) {
             const QString name = QStringLiteral(":/bmp/%1").arg(bitmap.id);
             QTest::newRow(qPrintable(name)) << name << bitmap.size << kRgb;
+        }
+        // The Status marks of finished and failed books.
+        for (int id : {231, 232}) {
+            const QString name = QStringLiteral(":/mark/%1").arg(id);
+            QTest::newRow(qPrintable(name)) << name << QSize(16, 16) << kRgba;
         }
     }
 
@@ -213,6 +218,20 @@ private slots:
             for (int x = 10; x < up.width() - 12; ++x)
                 same += up.pixel(x, y) == down.pixel(x + 1, y + 1) ? 1 : 0;
             QVERIFY2(same > (up.width() - 22) * 9 / 10, qPrintable(QString::number(pressed)));
+        }
+
+        // Remove All takes nothing away by a green plus: its faces are free of green.
+        for (int id : {157, 158, 159}) {
+            const QImage face = Face(id);
+            int green = 0;
+            for (int y = 0; y < face.height(); ++y) {
+                for (int x = 0; x < face.width(); ++x) {
+                    const QRgb p = face.pixel(x, y);
+                    green +=
+                        qAlpha(p) > 128 && qGreen(p) > qRed(p) + 40 && qGreen(p) > qBlue(p) ? 1 : 0;
+                }
+            }
+            QVERIFY2(green == 0, qPrintable(QString::number(id)));
         }
     }
 };

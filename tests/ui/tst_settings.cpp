@@ -2,6 +2,8 @@
 #include "coptions.h"
 #include "uitestsupport.h"
 
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -37,7 +39,12 @@ private:
     UiTestHome &m_home;
 
 private slots:
-    void init() { Store({}); }
+    void init()
+    {
+        Store({});
+        // A locale of A4 paper, whatever the machine's.
+        qputenv("LC_ALL", "C.UTF-8");
+    }
 
     void firstStart()
     {
@@ -59,6 +66,7 @@ private slots:
         QCOMPARE(Stored(), Values({{"OutputPath", QDir::homePath()},
                                    {"PageWidth", 210},
                                    {"PageHeight", 297},
+                                   {"SaveInSourceFolder", 0},
                                    {"Maximized", 0},
                                    {"Left", 0},
                                    {"Top", 0},
@@ -145,12 +153,115 @@ private slots:
         }
         QCOMPARE(Stored()["OutputPath"].toString(), typed);
         QCOMPARE(Stored()["PageWidth"].toInt(), 5);
+        QCOMPARE(Stored()["SaveInSourceFolder"].toInt(), 1);
 
-        // The option is not kept: every start has "Customize :" chosen.
+        // The output choice comes back, with the last folder in its greyed box.
+        {
+            CQuilloraDlg dialog;
+            QVERIFY(Child<QRadioButton>(dialog, ControlName::SourceFolderOption)->isChecked());
+            QVERIFY(!Child<QRadioButton>(dialog, ControlName::CustomizeOption)->isChecked());
+            auto *box = Child<QLineEdit>(dialog, ControlName::OutputFolder);
+            QCOMPARE(box->text(), typed);
+            QVERIFY(!box->isEnabled());
+            QVERIFY(!Child<QPushButton>(dialog, ControlName::Browse)->isEnabled());
+            dialog.show();
+            QTest::mouseClick(Child<QRadioButton>(dialog, ControlName::CustomizeOption),
+                              Qt::LeftButton);
+            dialog.close();
+        }
+        QCOMPARE(Stored()["SaveInSourceFolder"].toInt(), 0);
         CQuilloraDlg dialog;
         QVERIFY(Child<QRadioButton>(dialog, ControlName::CustomizeOption)->isChecked());
-        QVERIFY(!Child<QRadioButton>(dialog, ControlName::SourceFolderOption)->isChecked());
-        QCOMPARE(Child<QLineEdit>(dialog, ControlName::OutputFolder)->text(), typed);
+        QVERIFY(Child<QLineEdit>(dialog, ControlName::OutputFolder)->isEnabled());
+    }
+
+    // With no size stored, the first start takes the paper of the user's locale.
+    void pageSizeOfTheLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("no country") << "C.UTF-8"
+                                    << "A4" << 2100 << 2970;
+        QTest::newRow("Germany") << "de_DE.UTF-8"
+                                 << "A4" << 2100 << 2970;
+        QTest::newRow("United States") << "en_US.UTF-8"
+                                       << "US Letter" << 2159 << 2794;
+        QTest::newRow("Canada, in French") << "fr_CA.UTF-8"
+                                           << "US Letter" << 2159 << 2794;
+        QTest::newRow("Mexico") << "es_MX.UTF-8"
+                                << "US Letter" << 2159 << 2794;
+    }
+
+    void pageSizeOfTheLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, label);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        qputenv("LC_ALL", locale.toUtf8());
+        {
+            CQuilloraDlg dialog;
+            QCOMPARE(GlobalOptions->PageWidth.Tenths(), width);
+            QCOMPARE(GlobalOptions->PageHeight.Tenths(), height);
+            QCOMPARE(Child<QComboBox>(dialog, ControlName::PageSize)->currentText(), label);
+            dialog.close();
+        }
+        // Once stored, the size is the user's, wherever the locale goes.
+        qputenv("LC_ALL", width == 2100 ? "en_US.UTF-8" : "de_DE.UTF-8");
+        CQuilloraDlg dialog;
+        QCOMPARE(GlobalOptions->PageWidth.Tenths(), width);
+        QCOMPARE(GlobalOptions->PageHeight.Tenths(), height);
+    }
+
+    // US Letter chosen in the window is stored to the tenth and comes back as
+    // itself; a size of one's own is typed.
+    void pageSizeChosenInTheWindow()
+    {
+        {
+            CQuilloraDlg dialog;
+            dialog.show();
+            auto *sizes = Child<QComboBox>(dialog, ControlName::PageSize);
+            auto *width = Child<QDoubleSpinBox>(dialog, ControlName::PageWidth);
+            QCOMPARE(sizes->currentText(), QString("A4"));
+            QVERIFY(!width->isEnabled());
+            sizes->setFocus();
+            QTest::keyClick(sizes, Qt::Key_Down); // A5
+            QTest::keyClick(sizes, Qt::Key_Down); // US Letter
+            QCOMPARE(sizes->currentText(), QString("US Letter"));
+            QCOMPARE(width->value(), 215.9);
+            QCOMPARE(Child<QDoubleSpinBox>(dialog, ControlName::PageHeight)->value(), 279.4);
+            dialog.close();
+        }
+        QCOMPARE(Stored()["PageWidth"].toString(), QString("215.9"));
+        QCOMPARE(Stored()["PageHeight"].toString(), QString("279.4"));
+        {
+            CQuilloraDlg dialog;
+            dialog.show();
+            QCOMPARE(GlobalOptions->PageWidth.Tenths(), 2159);
+            QCOMPARE(GlobalOptions->PageHeight.Tenths(), 2794);
+            auto *sizes = Child<QComboBox>(dialog, ControlName::PageSize);
+            QCOMPARE(sizes->currentText(), QString("US Letter"));
+
+            // Custom size: the fields open for typing, each taken as it is done.
+            sizes->setFocus();
+            QTest::keyClick(sizes, Qt::Key_End);
+            QCOMPARE(sizes->currentText(), QString("Custom size"));
+            auto *width = Child<QDoubleSpinBox>(dialog, ControlName::PageWidth);
+            QVERIFY(width->isEnabled());
+            QCOMPARE(dialog.focusWidget(), width);
+            width->selectAll();
+            QTest::keyClicks(width, "150.5");
+            QTest::keyClick(width, Qt::Key_Return);
+            QCOMPARE(GlobalOptions->PageWidth.Tenths(), 1505);
+            QCOMPARE(GlobalOptions->PageHeight.Tenths(), 2794);
+            dialog.close();
+        }
+        QCOMPARE(Stored()["PageWidth"].toString(), QString("150.5"));
+        CQuilloraDlg dialog;
+        QCOMPARE(Child<QComboBox>(dialog, ControlName::PageSize)->currentText(),
+                 QString("Custom size"));
     }
 
     // Tenths of a millimetre go in and come out as decimals (US Letter is exact); whole

@@ -158,16 +158,47 @@ private slots:
         QCOMPARE(stage.clicks.count(), 0);
     }
 
-    void spacePressesAndFocusLooksTheSame()
+    // Focus by a click leaves the look alone; by the keyboard it draws a ring
+    // around the same face. Space presses either way.
+    void focusRingForKeysOnly()
     {
         Stage stage;
         CxSkinButton *button = stage.button;
         const QImage unfocused = button->grab().toImage();
-        button->setFocus(Qt::TabFocusReason);
-        QVERIFY(button->hasFocus());
+        button->setFocus(Qt::MouseFocusReason);
+        QVERIFY(button->hasFocus() && !button->ShowsFocusRing());
         QCOMPARE(button->grab().toImage(), unfocused);
+
+        stage.other->setFocus();
+        button->setFocus(Qt::TabFocusReason);
+        QVERIFY(button->ShowsFocusRing());
+        const QImage ringed = button->grab().toImage();
+        QVERIFY(ringed != unfocused);
+        QCOMPARE(FaceOf(button), kNormal);
+        // The ring runs round the edge.
+        QVERIFY(ringed.pixel(ringed.width() / 2, 1) != unfocused.pixel(ringed.width() / 2, 1));
         QTest::keyClick(button, Qt::Key_Space);
         QCOMPARE(stage.clicks.count(), 1);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!button->ShowsFocusRing());
+        QCOMPARE(stage.clicks.count(), 2);
+    }
+
+    // A disabled state given the normal picture again shows it dimmed; one
+    // with a picture of its own shows that.
+    void disabledFaceDimmedWhenShared()
+    {
+        Stage stage;
+        CxSkinButton *button = stage.button;
+        button->SetBackgroundColor(Qt::white);
+        button->SetSkinImages(9001, 9002, 9003, 9001);
+        button->setEnabled(false);
+        const QRgb dimmed = FaceOf(button);
+        QVERIFY(dimmed != kNormal);
+        QVERIFY(qAbs(qRed(dimmed) - qGreen(dimmed)) < 40);    // greyed
+        QVERIFY(qGreen(dimmed) > 150 && qBlue(dimmed) > 150); // faint over the white behind
+        button->SetSkinImages(9001, 9002, 9003, 9004);
+        QCOMPARE(FaceOf(button), kDisabled);
     }
 
     void checkBoxKind()
