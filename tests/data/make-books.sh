@@ -43,6 +43,11 @@ cp "$work/hybrid.mobi" "$here/hybrid.azw"
 make sample new "Tarnwick Sample" "The Tarnwick Authors"
 cp "$work/sample.mobi" "$here/sample.azw"
 
+# A title page and two chapters in three files, which a new-format book keeps as three parts:
+# numbered, lettered and bulleted lists, a table of operators and compiler output.
+make typeset new "Typeset Sample" "Ada Testwright"
+cp "$work/typeset.mobi" "$here/typeset.azw"
+
 make hostile both "Hostile Sample" "Ada Testwright"
 cp "$work/hostile.mobi" "$here/hostile.azw"
 

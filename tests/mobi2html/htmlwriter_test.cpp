@@ -1,3 +1,4 @@
+#include "cssscope.h"
 #include "htmlwriter.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,8 @@ Book twoPartBook()
     Book book;
     book.title = "Tom & Jerry <1>";
     book.author = "A \"Quoted\" Author";
-    book.styles = {".calibre { margin: 0 } .bg { background: url(http://h/x.png) }"};
+    book.styles = {
+        {"flow00001.css", ".calibre { margin: 0 } .bg { background: url(http://h/x.png) }"}};
     book.parts = {
         "<?xml version=\"1.0\"?><html><head><title>One</title>"
         "<link rel=\"stylesheet\" href=\"flow00001.css\"/>"
@@ -83,4 +85,59 @@ TEST(HtmlWriter, AFirstPageOfNothingButTheCoverIsLeftToTheFinishingStep)
         EXPECT_EQ(html.find("<a id=\"part00000\"></a><div>") != std::string::npos, kept) << html;
         EXPECT_NE(html.find("The story begins."), std::string::npos);
     }
+}
+
+TEST(HtmlWriter, StyleSheetsOfSomePartsApplyOnlyToThem)
+{
+    const std::vector<std::string> one = {".s"};
+    const std::vector<std::string> two = {".s", ".t"};
+    const struct
+    {
+        const std::vector<std::string> &scopes;
+        std::string css;
+        std::string scoped;
+    } cases[] = {
+        {one, "li { list-style-type: none }", ".s li { list-style-type: none }"},
+        {two, "p, h1.x>a{a:b}", ".s p, .t p, .s h1.x>a, .t h1.x>a {a:b}"},
+        // The part's body is the wrapper's child; its html is the wrapper.
+        {one, "body { margin: 0 }", ".s > div { margin: 0 }"},
+        {one, "body.calibre p { x: y }", ".s > div.calibre p { x: y }"},
+        {one, "html body > p {}", ".s > div > p {}"},
+        {one, "html > body.c {}", ".s > div.c {}"},
+        {one, "html { x: y } bodyish { }", ".s { x: y } .s bodyish { }"},
+        // Commas and braces inside strings and brackets belong to the selector.
+        {one, "a[title=\"x, {y}\"], b:not(.c, .d) {}",
+         ".s a[title=\"x, {y}\"], .s b:not(.c, .d) {}"},
+        // Rules inside @media are limited too; fonts and pages are not rules of elements.
+        {one, "@media print { li { x: y } } @font-face { src: url(\"f.ttf\") } @page { m: 0 }",
+         "@media print { .s li { x: y } } @font-face { src: url(\"f.ttf\") } @page { m: 0 }"},
+        {one, "@import \"a.css\"; p { x: y", "@import \"a.css\"; .s p { x: y"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(scopeCss(c.css, c.scopes), c.scoped) << c.css;
+}
+
+TEST(HtmlWriter, EachPartStartsAPageWithItsOwnStyles)
+{
+    Book book;
+    book.styles = {{"flow00001.css", "p { color: black }"}, {"flow00002.css", "li { a: b }"}};
+    const std::string both = "<link rel=\"stylesheet\" type=\"text/css\" href=\"flow00001.css\"/>";
+    book.parts = {"<html><head>" + both + "</head><body><p>Title</p></body></html>",
+                  "<html><head>" + both + "</head><body>\n</body></html>",
+                  "<html><head>" + both +
+                      "<link rel=\"stylesheet\" href=\"flow00002.css\"/><style>h2 { c: d }</style>"
+                      "</head><body><h2>Contents</h2></body></html>"};
+    const std::string html = buildDocument(book).html;
+    // A sheet that every part links applies everywhere; the others only in their part.
+    EXPECT_NE(html.find("\np { color: black }"), std::string::npos);
+    EXPECT_NE(html.find("\n.tarnwick-part00002 li { a: b }"), std::string::npos);
+    EXPECT_NE(html.find(".tarnwick-part00002 h2 { c: d }"), std::string::npos);
+    // A part that shows nothing takes no page of its own.
+    EXPECT_NE(html.find("<div class=\"tarnwick-part00000\"><a id=\"part00000\"></a><div><p>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<div class=\"tarnwick-part00001\"><a id=\"part00001\"></a>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<div class=\"tarnwick-part00002\" style=\"page-break-before: always\">"
+                        "<a id=\"part00002\"></a>"),
+              std::string::npos);
 }

@@ -154,7 +154,8 @@ void collectFlows(const MOBIRawml *rawml, Book &book)
         if (flow->uid == 0 || !flow->data)
             continue;
         if (flow->type == T_CSS)
-            book.styles.push_back(toUtf8(partText(flow)));
+            book.styles.push_back(
+                {fileName("flow", flow->uid, flow->type), toUtf8(partText(flow))});
         else if (flow->type == T_SVG)
             book.files.push_back(
                 {fileName("flow", flow->uid, flow->type), toUtf8(partText(flow)), true});

@@ -13,13 +13,20 @@ struct BookFile
     bool isMarkup = false; // SVG, which needs the same cleaning as HTML
 };
 
+// A style sheet of a new-format book, under the name its parts link it by.
+struct BookStyle
+{
+    std::string name; // "flow00001.css"
+    std::string css;
+};
+
 struct Book
 {
-    std::string title;               // UTF-8
-    std::string author;              // UTF-8, may be empty
-    std::string language;            // as the book gives it ("en", "de-DE"), may be empty
-    std::vector<std::string> parts;  // text files in reading order, UTF-8
-    std::vector<std::string> styles; // style sheets of new-format books, in book order
+    std::string title;              // UTF-8
+    std::string author;             // UTF-8, may be empty
+    std::string language;           // as the book gives it ("en", "de-DE"), may be empty
+    std::vector<std::string> parts; // text files in reading order, UTF-8
+    std::vector<BookStyle> styles;  // style sheets of new-format books, in book order
     std::vector<BookFile> files;
     std::string cover; // name of the cover picture among files, or empty
     std::string ncx;   // the table of contents as libmobi rebuilds it, or empty

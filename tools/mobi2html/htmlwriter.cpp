@@ -3,6 +3,7 @@
 #include "booklinks.h"
 #include "booktoc.h"
 #include "csssanitizer.h"
+#include "cssscope.h"
 #include "fontfallback.h"
 #include "fontsurvey.h"
 #include "htmlsanitizer.h"
@@ -80,8 +81,9 @@ bool isTagAt(std::string_view lower, size_t pos, std::string_view name)
 struct SplitPart
 {
     std::vector<std::string> styles;
-    std::string htmlAttributes; // as written in <html ...>
-    std::string bodyAttributes; // as written in <body ...>
+    std::vector<std::string> linkedSheets; // addresses of the head's <link rel="stylesheet">
+    std::string htmlAttributes;            // as written in <html ...>
+    std::string bodyAttributes;            // as written in <body ...>
     std::string body;
 };
 
@@ -110,6 +112,21 @@ SplitPart splitPart(std::string_view text)
             if (open == std::string_view::npos || close == std::string::npos || open > close)
                 break;
             split.styles.emplace_back(text.substr(open + 1, close - open - 1));
+        }
+        for (size_t at = lower.find("<link"); at != std::string::npos && at < headEnd;
+             at = lower.find("<link", at + 1)) {
+            const size_t open = tagEnd(text, at);
+            if (open == std::string_view::npos)
+                break;
+            const std::string tag = sanitizeHtml(text.substr(at, open + 1 - at));
+            HtmlTokens tokens(tag);
+            HtmlToken link;
+            if (!tokens.next(link) || link.kind != HtmlToken::StartTag || link.name != "link")
+                continue;
+            const std::string *rel = link.attribute("rel");
+            const std::string *href = link.attribute("href");
+            if (rel && href && toLower(*rel).find("stylesheet") != std::string::npos)
+                split.linkedSheets.push_back(*href);
         }
         bodyStart = lower.find('>', headEnd);
         bodyStart = bodyStart == std::string::npos ? text.size() : bodyStart + 1;
@@ -215,6 +232,28 @@ std::string partLanguage(const std::string &htmlAttributes)
     return out;
 }
 
+// Whether a part's content shows anything: text, a picture, a rule or a table.
+bool showsSomething(std::string_view content)
+{
+    if (!plainText(content).empty())
+        return true;
+    HtmlTokens tokens(content);
+    HtmlToken token;
+    while (tokens.next(token)) {
+        if (token.kind == HtmlToken::StartTag &&
+            (token.name == "img" || token.name == "svg" || token.name == "hr" ||
+             token.name == "table" || token.name == "video"))
+            return true;
+    }
+    return false;
+}
+
+// The class of the element that holds part `index`, which its own style sheets are limited to.
+std::string partScope(size_t index)
+{
+    return "tarnwick-" + partId(index);
+}
+
 std::string zoomStyle(double dominantSize)
 {
     const double zoom = std::clamp(kBodyTextPoints / kRendererPointsPerPixel / dominantSize,
@@ -235,15 +274,36 @@ BookDocument buildDocument(const Book &book)
 
     const std::string language = languageTag(book.language);
     const FontFallback fonts(language);
+    // In the book each part is a document of its own, styled by the sheets it links and the
+    // styles in its head; in one document, a sheet that only some parts use (such as the
+    // contents page's "li { list-style-type: none }") is limited to those parts. The text size
+    // survey reads every sheet as it is.
     std::vector<std::string> sheets;
-    for (const auto &style : book.styles)
-        sheets.push_back(fonts.extendCss(sanitizeCss(style), false));
-    for (const auto &part : parts) {
-        for (const auto &style : part.styles)
-            sheets.push_back(fonts.extendCss(sanitizeCss(style), false));
+    std::vector<std::string> surveySheets;
+    const auto addSheet = [&](std::string_view css, const std::vector<std::string> &scopes) {
+        std::string sheet = fonts.extendCss(sanitizeCss(css), false);
+        sheets.push_back(scopes.empty() ? sheet : scopeCss(sheet, scopes));
+        surveySheets.push_back(std::move(sheet));
+    };
+    for (const BookStyle &style : book.styles) {
+        std::vector<std::string> scopes;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (std::ranges::find(parts[i].linkedSheets, style.name) != parts[i].linkedSheets.end())
+                scopes.push_back('.' + partScope(i));
+        }
+        if (scopes.size() == parts.size())
+            scopes.clear();
+        addSheet(style.css, scopes);
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        for (const auto &style : parts[i].styles)
+            addSheet(style, parts.size() > 1 ? std::vector{'.' + partScope(i)}
+                                             : std::vector<std::string>{});
     }
 
+    // Each part starts a page, as it does on a reader's screen, unless nothing came before it.
     std::string body;
+    bool shownBefore = false;
     for (size_t i = 0; i < parts.size(); ++i) {
         // The part's <body> becomes a <div> so that its class and style still apply.
         std::string content =
@@ -252,7 +312,11 @@ BookDocument buildDocument(const Book &book)
                          rewritePartLink);
         if (i == 0 && isCoverOnly(content, book.cover))
             content.clear();
-        body += "<a id=\"" + partId(i) + "\"></a>" + content + "\n";
+        const bool shows = showsSomething(content);
+        body += "<div class=\"" + partScope(i) + '"' +
+                (shows && shownBefore ? " style=\"page-break-before: always\"" : "") + "><a id=\"" +
+                partId(i) + "\"></a>" + content + "</div>\n";
+        shownBefore = shownBefore || shows;
     }
 
     std::vector<TocEntry> toc = readNcx(book.ncx);
@@ -261,7 +325,7 @@ BookDocument buildDocument(const Book &book)
     LinkedBody linked = linkBody(body, toc, rewritePartLink(guideTocHref(book.opf, book.parts)));
 
     BookDocument document;
-    const double dominantSize = dominantTextSize(linked.html, sheets);
+    const double dominantSize = dominantTextSize(linked.html, surveySheets);
     const std::string prepared = prepareScripts(linked.html, fonts, language, document.notes.texts);
     std::string &html = document.html;
     html = "<!DOCTYPE html>\n<html";

@@ -1,0 +1,118 @@
+// How the finished PDF is set, end to end with the real tools: lists keep their markers,
+// every part of a new-format book starts a page, headings stay with their text.
+
+#include "pdffacts.h"
+#include "recipefixture.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <regex>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool HasLine(const std::string &text, const std::string &pattern)
+{
+    return std::regex_search(text, std::regex("(^|\n) *" + pattern + "($|\n)"));
+}
+
+// A page drawn in grey levels, as pdftoppm draws it.
+struct Picture
+{
+    int width = 0;
+    int height = 0;
+    std::string pixels;
+    double dpi = 0;
+
+    // The darkest pixel in a box given in PDF points from the page's top left.
+    int Darkest(double left, double top, double right, double bottom) const
+    {
+        const double scale = dpi / 72;
+        int darkest = 255;
+        for (int y = std::max(0, int(top * scale)); y < std::min(height, int(bottom * scale)); ++y)
+            for (int x = std::max(0, int(left * scale)); x < std::min(width, int(right * scale));
+                 ++x)
+                darkest = std::min(darkest, int(static_cast<unsigned char>(
+                                                pixels[size_t(y) * size_t(width) + size_t(x)])));
+        return darkest;
+    }
+};
+
+Picture DrawPage(const fs::path &pdf, int page, const fs::path &folder)
+{
+    const std::string number = std::to_string(page);
+    const fs::path stem = folder / ("page" + number);
+    RunProcess({"pdftoppm", "-r", "144", "-gray", "-f", number, "-l", number, "-singlefile",
+                pdf.string(), stem.string()});
+    const std::string data = ReadFile(stem.string() + ".pgm");
+    Picture picture;
+    picture.dpi = 144;
+    int maximum = 0;
+    int consumed = 0;
+    if (std::sscanf(data.c_str(), "P5 %d %d %d%n", &picture.width, &picture.height, &maximum,
+                    &consumed) == 3)
+        picture.pixels = data.substr(size_t(consumed) + 1);
+    EXPECT_EQ(picture.pixels.size(), size_t(picture.width) * size_t(picture.height));
+    return picture;
+}
+
+using TypesetPdf = Recipe;
+
+TEST_F(TypesetPdf, ListsOfANewFormatBookKeepTheirNumbersAndBullets)
+{
+    const fs::path pdf = Convert("typeset.azw");
+    const std::string text = RunProcess({"pdftotext", "-layout", pdf.string(), "-"}).Output;
+    // The book's own list-style-type, start and value; the contents page, whose style sheet
+    // takes the markers off its own list, keeps it so.
+    for (const char *line :
+         {R"(1\. Open the book you want to read\.)", R"(2\. Choose the page size.*)",
+          R"(4\. Read the finished PDF on any device\.)", R"(c\. Lettered item one\.)",
+          R"(f\. Lettered item two\.)", "Chapter 1: Steps and Points"}) {
+        EXPECT_TRUE(HasLine(text, line)) << line << "\n" << text;
+    }
+
+    // Bullets are drawn, not written: something dark left of each item.
+    const PdfFacts facts = ReadPdfFacts(pdf);
+    int bullets = 0;
+    for (const PdfWord &word : facts.words) {
+        if (word.text != "Bullet")
+            continue;
+        ++bullets;
+        const Picture page = DrawPage(pdf, word.page, m_home.Path());
+        EXPECT_LT(page.Darkest(word.left - 16, word.top, word.left - 2, word.bottom), 128)
+            << "no bullet before the item at " << word.top << " on page " << word.page;
+        EXPECT_EQ(page.Darkest(word.left - 40, word.top, word.left - 24, word.bottom), 255);
+    }
+    EXPECT_EQ(bullets, 3);
+}
+
+TEST_F(TypesetPdf, EveryPartOfANewFormatBookStartsAPage)
+{
+    const PdfFacts facts = ReadPdfFacts(Convert("typeset.azw"));
+    // The title page, two chapters and calibre's contents page.
+    ASSERT_EQ(facts.pageHeights.size(), 4u);
+    const char *firstWords[] = {"Typeset", "Chapter", "Chapter", "Table"};
+    for (int page = 1; page <= 4; ++page) {
+        const std::vector<PdfWord> words = facts.WordsOn(page);
+        ASSERT_GT(words.size(), 2u) << page;
+        EXPECT_EQ(words.front().text, firstWords[page - 1]) << page;
+    }
+    EXPECT_EQ(facts.WordsOn(2)[1].text, "1:");
+    EXPECT_EQ(facts.WordsOn(3)[1].text, "2:");
+}
+
+// A book with a cover page: the cover alone on the first page, and no page after it that
+// holds nothing but its number.
+TEST_F(TypesetPdf, NoPageIsLeftEmpty)
+{
+    for (const char *book : {"linked.azw", "sample.azw", "hybrid.azw", "oldformat.azw"}) {
+        SCOPED_TRACE(book);
+        const PdfFacts facts = ReadPdfFacts(Convert(book));
+        for (int page = 2; page <= int(facts.pageHeights.size()); ++page)
+            EXPECT_GT(facts.WordsOn(page).size(), 1u) << "page " << page;
+    }
+}
+
+} // namespace
