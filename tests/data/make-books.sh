@@ -43,8 +43,9 @@ cp "$work/hybrid.mobi" "$here/hybrid.azw"
 make sample new "Tarnwick Sample" "The Tarnwick Authors"
 cp "$work/sample.mobi" "$here/sample.azw"
 
-# A title page and two chapters in three files, which a new-format book keeps as three parts:
-# numbered, lettered and bulleted lists, a table of operators and compiler output.
+# A title page and three chapters in four files, which a new-format book keeps as four parts:
+# numbered, lettered and bulleted lists, a table of operators, compiler output and sections of
+# every length.
 make typeset new "Typeset Sample" "Ada Testwright"
 cp "$work/typeset.mobi" "$here/typeset.azw"
 

@@ -88,19 +88,49 @@ TEST_F(TypesetPdf, ListsOfANewFormatBookKeepTheirNumbersAndBullets)
     EXPECT_EQ(bullets, 3);
 }
 
-TEST_F(TypesetPdf, EveryPartOfANewFormatBookStartsAPage)
+// The first words of a page, as one string.
+std::string PageStart(const PdfFacts &facts, int page, size_t count)
+{
+    std::string text;
+    const std::vector<PdfWord> words = facts.WordsOn(page);
+    for (size_t i = 0; i < std::min(count, words.size()); ++i)
+        text += (i ? " " : "") + words[i].text;
+    return text;
+}
+
+TEST_F(TypesetPdf, EveryPartOfANewFormatBookStartsAPageAndHeadingsGoWithTheirText)
 {
     const PdfFacts facts = ReadPdfFacts(Convert("typeset.azw"));
-    // The title page, two chapters and calibre's contents page.
-    ASSERT_EQ(facts.pageHeights.size(), 4u);
-    const char *firstWords[] = {"Typeset", "Chapter", "Chapter", "Table"};
-    for (int page = 1; page <= 4; ++page) {
-        const std::vector<PdfWord> words = facts.WordsOn(page);
-        ASSERT_GT(words.size(), 2u) << page;
-        EXPECT_EQ(words.front().text, firstWords[page - 1]) << page;
+    const int pages = int(facts.pageHeights.size());
+    // The title page, three chapters and calibre's contents page, each from the top of a page.
+    std::vector<std::string> starts;
+    for (int page = 1; page <= pages; ++page) {
+        const std::string start = PageStart(facts, page, 3);
+        if (start.starts_with("Typeset") || start.starts_with("Chapter") ||
+            start.starts_with("Table"))
+            starts.push_back(start);
     }
-    EXPECT_EQ(facts.WordsOn(2)[1].text, "1:");
-    EXPECT_EQ(facts.WordsOn(3)[1].text, "2:");
+    EXPECT_EQ(starts,
+              (std::vector<std::string>{"Typeset Sample Lists,", "Chapter 1: Steps", "Chapter 2: A",
+                                        "Chapter 3: Sections", "Table of Contents"}));
+
+    // Chapter 3's forty headings of sections of one to eight lines: each has a line of its
+    // text under it on its page. (The renderer leaves an invisible copy of a heading that it
+    // moved on in the margin below the text; only the text block counts.)
+    const double footer = 19 * 72 / 25.4; // the bottom margin on A4
+    int headings = 0;
+    for (const PdfWord &word : facts.words) {
+        const double textBottom = facts.pageHeights[size_t(word.page - 1)] - footer;
+        if (word.text != "Section" || word.bottom > textBottom ||
+            PageStart(facts, word.page, 1) == "Table")
+            continue;
+        ++headings;
+        bool followed = false;
+        for (const PdfWord &below : facts.WordsOn(word.page))
+            followed = followed || (below.top > word.bottom && below.bottom <= textBottom);
+        EXPECT_TRUE(followed) << "a heading ends page " << word.page;
+    }
+    EXPECT_EQ(headings, 40);
 }
 
 // A book with a cover page: the cover alone on the first page, and no page after it that

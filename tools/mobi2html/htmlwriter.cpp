@@ -36,6 +36,9 @@ constexpr double kLargestZoom = 4;
 // words and addresses break, code wraps, boxes and pictures keep within the text width.
 // The marks around words whose text the finishing step restores look like nothing at all
 // (matched by class: matching tens of thousands of addresses costs the renderer minutes).
+// A heading goes with the lines after it: the renderer ignores page-break-after, but keeps a
+// heading whole, and an invisible 3 em below it, taken back by its negative margin, counts as
+// part of it, so a heading with less room than that under it starts the next page.
 constexpr std::string_view kBaseStyle =
     R"(body { line-height: 1.4; margin: 0; word-wrap: break-word; }
 a.tarnwick-text { color: inherit !important; background: none !important;
@@ -49,6 +52,9 @@ img { height: auto !important; }
 pre, xmp, listing { white-space: pre-wrap; }
 td, th { word-break: break-word; }
 table { border-collapse: collapse; }
+h1, h2, h3, h4, h5, h6 { page-break-inside: avoid; page-break-after: avoid; }
+h1:after, h2:after, h3:after, h4:after, h5:after, h6:after { content: ""; display: block;
+  height: 3em; margin-bottom: -3em; }
 )";
 
 // End of a tag starting at `pos`, skipping '>' inside quoted attribute values.
