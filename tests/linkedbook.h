@@ -13,5 +13,5 @@ inline const std::vector<std::string> kLinkedBookTitles = {
 
 inline const std::pair<const char *, std::vector<int>> kLinkedBooks[] = {
     {"linked.azw", {1, 2, 2, 3, 1, 2, 2, 1, 2}},
-    {"linked-old.azw", {1, 1, 1, 1, 1, 1, 1, 1, 1}}, // calibre writes an old book's contents flat
+    {"linked-old.azw", {1, 2, 2, 3, 1, 2, 2, 1, 2}},
 };

@@ -78,7 +78,8 @@ cp "$work/arabic.mobi" "$here/arabic.azw"
 
 # Three chapters with nested sections, cross references, a cover and <font size> body text,
 # new format and old; calibre keeps the small type only without its font rescaling, and
-# writes the nesting of the table of contents only into new-format books.
+# writes the nesting of the table of contents only into new-format books (nest-ncx.py gives
+# the old one its levels).
 python3 "$src/make-linked.py" "$work"
 cp "$src/pic-chart.png" "$work/"
 for type in new old; do
@@ -89,6 +90,8 @@ for type in new old; do
         { cat "$work/linked-$type.log"; exit 1; }
 done
 cp "$work/linked-new.mobi" "$here/linked.azw"
+# The old book's index of contents gets the levels that calibre leaves at 0.
+python3 "$src/nest-ncx.py" "$work/linked-old.mobi" 0 1 1 2 0 1 1 0 1
 cp "$work/linked-old.mobi" "$here/linked-old.azw"
 
 # One short book for each other name a book of this family goes by: the newer format as calibre

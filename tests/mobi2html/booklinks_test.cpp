@@ -126,6 +126,28 @@ TEST(BookToc, ReadsTheNcxWithItsNestingAndTheGuideAndCover)
     EXPECT_EQ(guideTocHref("", {"<html><body>no head</body></html>"}), "");
 }
 
+TEST(BookToc, EntriesNestUnderTheirParents)
+{
+    std::vector<TocEntry> flat;
+    for (const char *title : {"One", "Two", "1.1", "1.2", "2.1", "1.2.1"})
+        flat.push_back({1, title, std::string("#") + title});
+    const auto levels = [](const std::vector<TocEntry> &toc) {
+        std::vector<std::pair<int, std::string>> got;
+        for (const TocEntry &entry : toc)
+            got.emplace_back(entry.level, entry.title);
+        return got;
+    };
+    // Level by level, as some tools keep the index, comes out in reading order.
+    EXPECT_EQ(levels(nestToc(flat, {-1, -1, 0, 0, 1, 3})),
+              (std::vector<std::pair<int, std::string>>{
+                  {1, "One"}, {2, "1.1"}, {2, "1.2"}, {3, "1.2.1"}, {1, "Two"}, {2, "2.1"}}));
+    // A parent that is no earlier entry (itself, a later one, nonsense) leaves its entry at the
+    // top, so that no entry is lost and none comes twice.
+    EXPECT_EQ(levels(nestToc(flat, {0, 5, 2, 9, -7, 4})),
+              (std::vector<std::pair<int, std::string>>{
+                  {1, "One"}, {1, "Two"}, {1, "1.1"}, {1, "1.2"}, {1, "2.1"}, {2, "1.2.1"}}));
+}
+
 TEST(FinishNotes, KeepTheirLinesWhateverTheBookSays)
 {
     finishnotes::Notes notes{"A\ttitle\nin two lines",

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mobi.h>
+#include <optional>
 #include <string_view>
 
 namespace m2h {
@@ -134,6 +135,83 @@ void collectIndexes(const MOBIRawml *rawml, Book &book)
     }
 }
 
+// The value of a tag of an index entry, if it has one.
+std::optional<uint32_t> tagValue(const MOBIIndexEntry &entry, size_t tag)
+{
+    for (size_t i = 0; i < entry.tags_count; ++i) {
+        if (entry.tags[i].tagid == tag && entry.tags[i].tagvalues_count > 0)
+            return entry.tags[i].tagvalues[0];
+    }
+    return std::nullopt;
+}
+
+// A string of an index's CNCX records: its length (a forward-encoded number), then its bytes
+// in the index's encoding. The offset's upper half counts the records, the lower is inside one.
+std::string cncxString(const MOBIIndx &index, uint32_t offset)
+{
+    const MOBIPdbRecord *record = index.cncx_record;
+    for (uint32_t n = offset >> 16; n > 0 && record; --n)
+        record = n < index.cncx_records_count ? record->next : nullptr;
+    if (!record || !record->data)
+        return {};
+    size_t pos = offset & 0xFFFF;
+    size_t length = 0;
+    for (int bytes = 0; pos < record->size && bytes < 4; ++bytes) {
+        const unsigned char c = record->data[pos++];
+        length = length << 7 | (c & 0x7F);
+        if (c & 0x80)
+            break;
+    }
+    if (pos > record->size || length > record->size - pos)
+        return {};
+    const std::string_view text(reinterpret_cast<const char *>(record->data) + pos, length);
+    return index.encoding == MOBI_CP1252 ? cp1252ToUtf8(text) : toUtf8(text);
+}
+
+// An old-format book's table of contents from its index: each entry's place in the text (tag 1),
+// its title (tag 3), and its parent (tag 21) or else its level (tag 4), whose parent is then
+// the last entry before it a level higher up.
+std::vector<TocEntry> oldFormatToc(const MOBIRawml *rawml)
+{
+    constexpr size_t kPositionTag = 1;
+    constexpr size_t kTitleTag = 3;
+    constexpr size_t kLevelTag = 4;
+    constexpr size_t kParentTag = 21;
+    if (mobi_is_rawml_kf8(rawml) || !rawml->ncx || !rawml->ncx->cncx_record)
+        return {};
+    const MOBIIndx &index = *rawml->ncx;
+    std::vector<TocEntry> entries;
+    std::vector<int> parents;
+    std::vector<int> entryOf(index.entries_count, -1); // index entry -> entry kept
+    std::vector<int> lastAtLevel;                      // the latest entry of each level so far
+    for (size_t i = 0; i < index.entries_count; ++i) {
+        const MOBIIndexEntry &item = index.entries[i];
+        const auto position = tagValue(item, kPositionTag);
+        const auto title = tagValue(item, kTitleTag);
+        if (!position || !title)
+            continue;
+        char href[32];
+        std::snprintf(href, sizeof href, "part00000.html#%010u", unsigned(*position));
+        const int self = int(entries.size());
+        entries.push_back({1, plainText(escapeHtml(cncxString(index, *title))), href});
+        int parent = -1;
+        if (const auto named = tagValue(item, kParentTag)) {
+            if (*named < i)
+                parent = entryOf[*named];
+        } else {
+            const size_t depth =
+                std::min<size_t>(tagValue(item, kLevelTag).value_or(0), lastAtLevel.size());
+            if (depth > 0)
+                parent = lastAtLevel[depth - 1];
+            lastAtLevel.resize(depth);
+            lastAtLevel.push_back(self);
+        }
+        parents.push_back(parent);
+        entryOf[i] = self;
+    }
+    return nestToc(entries, parents);
+}
+
 // The cover picture named by the package document, if the book holds it.
 std::string coverFile(const Book &book)
 {
@@ -221,6 +299,7 @@ bool readBook(const std::string &path, Book &book, ReadError &error)
     collectFlows(rawml.get(), book);
     collectResources(rawml.get(), book);
     collectIndexes(rawml.get(), book);
+    book.toc = oldFormatToc(rawml.get());
     book.cover = coverFile(book);
 
     book.title = takeString(mobi_meta_get_title(m.get()));

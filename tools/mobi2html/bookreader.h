@@ -1,5 +1,7 @@
 #pragma once
 
+#include "booktoc.h"
+
 #include <string>
 #include <vector>
 
@@ -30,7 +32,10 @@ struct Book
     std::vector<BookFile> files;
     std::string cover; // name of the cover picture among files, or empty
     std::string ncx;   // the table of contents as libmobi rebuilds it, or empty
-    std::string opf;   // the package document libmobi rebuilds (guide, cover), or empty
+    // An old-format book's table of contents as its index gives it, nested; libmobi's NCX
+    // of such a book is flat, or holds only its top level.
+    std::vector<TocEntry> toc;
+    std::string opf; // the package document libmobi rebuilds (guide, cover), or empty
 };
 
 // Why a book cannot be read, in words for a person and as a short code for a program.

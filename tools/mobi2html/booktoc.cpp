@@ -68,6 +68,32 @@ std::vector<TocEntry> readNcx(std::string_view ncx)
     return entries;
 }
 
+std::vector<TocEntry> nestToc(const std::vector<TocEntry> &entries, const std::vector<int> &parents)
+{
+    const size_t none = entries.size();
+    std::vector<std::vector<size_t>> children(entries.size() + 1); // the last: the top level
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const int parent = parents[i];
+        children[parent >= 0 && size_t(parent) < i ? size_t(parent) : none].push_back(i);
+    }
+    std::vector<TocEntry> nested;
+    nested.reserve(entries.size());
+    // Each open entry with the position of its next child to visit.
+    std::vector<std::pair<size_t, size_t>> stack = {{none, 0}};
+    while (!stack.empty()) {
+        auto &[entry, next] = stack.back();
+        if (next == children[entry].size()) {
+            stack.pop_back();
+            continue;
+        }
+        const size_t child = children[entry][next++];
+        nested.push_back(entries[child]);
+        nested.back().level = int(stack.size());
+        stack.emplace_back(child, 0);
+    }
+    return nested;
+}
+
 std::string guideTocHref(std::string_view opf, const std::vector<std::string> &parts)
 {
     if (std::string href = tocReference(opf); !href.empty())

@@ -325,7 +325,7 @@ BookDocument buildDocument(const Book &book)
         shownBefore = shownBefore || shows;
     }
 
-    std::vector<TocEntry> toc = readNcx(book.ncx);
+    std::vector<TocEntry> toc = book.toc.empty() ? readNcx(book.ncx) : book.toc;
     for (TocEntry &entry : toc)
         entry.href = rewritePartLink(entry.href);
     LinkedBody linked = linkBody(body, toc, rewritePartLink(guideTocHref(book.opf, book.parts)));
