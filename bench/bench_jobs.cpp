@@ -77,7 +77,7 @@ int main(int argc, char **argv)
     const std::string floor =
         "set -e; rm -rf \"$1/floor\"; \"$2/mobi2html\" \"$3\" \"$1/floor\"; "
         "\"$2/wkhtmltopdf\" --quiet --page-width 210 --page-height 297 --margin-top 15 "
-        "--margin-bottom 19 --margin-left 15 --margin-right 15 --disable-javascript "
+        "--margin-bottom 19 --margin-left 30 --margin-right 30 --disable-javascript "
         "--allow \"$1/floor\" \"$1\"/floor/*.html \"$1/floor.pdf\"";
     Paired(runs, "large.azw, tarnwick-cli",
            {cli, "--overwrite", "-o", (work / "out").string(), large},

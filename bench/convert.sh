@@ -18,8 +18,8 @@ export XDG_DATA_HOME=$work/data
 books=(tests/data/sample.azw tests/data/linked.azw tests/data/large.azw tests/data/scripts.azw
     tests/data/japanese.azw tests/data/arabic.azw tests/data/hindi.azw)
 # The renderer's options as the recipe gives them for A4.
-page=(--page-width 210 --page-height 297 --margin-top 15 --margin-bottom 19 --margin-left 15
-    --margin-right 15 --disable-javascript)
+page=(--page-width 210 --page-height 297 --margin-top 15 --margin-bottom 19 --margin-left 30
+    --margin-right 30 --disable-javascript)
 
 
 floor() { # book

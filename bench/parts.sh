@@ -17,7 +17,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The renderer's options as the recipe gives them for A4.
 page=(--quiet --page-width 210 --page-height 297 --margin-top 15 --margin-bottom 19
-    --margin-left 15 --margin-right 15 --disable-javascript --allow "$work/html")
+    --margin-left 30 --margin-right 30 --disable-javascript --allow "$work/html")
 
 
 whole() { wkhtmltopdf "${page[@]}" "$work/html/book.html" "$work/whole.pdf"; }

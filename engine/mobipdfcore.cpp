@@ -15,6 +15,10 @@ namespace {
 constexpr size_t kLongestReasonLine = 200;
 // Room below the text for the page number that pdffinish prints.
 constexpr int32_t kFooterRoom = 4;
+// The widest text block, in millimetres: about 66 characters of 11 pt DejaVu Serif, within the
+// 60 to 75 that typographers ask for. Text prints at that size on every page size, so the
+// measure is the same on all of them; smaller pages have narrower text anyway.
+constexpr int32_t kWidestMeasure = 150;
 
 std::wstring ToolName(std::wstring_view name)
 {
@@ -75,9 +79,15 @@ int32_t MobiPdfCore::BottomMargin(const PageSize &page)
     return PageMargin(page) + kFooterRoom;
 }
 
+int32_t MobiPdfCore::SideMargin(const PageSize &page)
+{
+    return std::max(PageMargin(page), (page.Width.RoundedMillimetres() - kWidestMeasure + 1) / 2);
+}
+
 std::wstring MobiPdfCore::PageOptions(const PageSize &page, const std::wstring &htmlFolder)
 {
     const std::wstring margin = std::to_wstring(PageMargin(page));
+    const std::wstring side = std::to_wstring(SideMargin(page));
     const auto length = [](PaperLength value) {
         const std::string text = value.ToString();
         return std::wstring(text.begin(), text.end());
@@ -86,7 +96,7 @@ std::wstring MobiPdfCore::PageOptions(const PageSize &page, const std::wstring &
     // its margins only when all four are given.
     return L"--page-width " + length(page.Width) + L" --page-height " + length(page.Height) +
            L" --margin-top " + margin + L" --margin-bottom " + std::to_wstring(BottomMargin(page)) +
-           L" --margin-left " + margin + L" --margin-right " + margin +
+           L" --margin-left " + side + L" --margin-right " + side +
            L" --disable-javascript --allow " + platform::QuoteArgument(htmlFolder);
 }
 

@@ -28,6 +28,9 @@ public:
     // pages. The bottom margin is larger by the room the page number needs.
     static int32_t PageMargin(const PageSize &page);
     static int32_t BottomMargin(const PageSize &page);
+    // The left and right margins: the page margin, or wider where the page would otherwise
+    // hold lines of more than about 66 characters of reading-size text.
+    static int32_t SideMargin(const PageSize &page);
     // Whether a file or folder of that name exists.
     static bool PathExists(const std::wstring &path);
     // Deletes the folder with everything in it, silently: 1 when the path is

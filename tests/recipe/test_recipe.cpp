@@ -255,7 +255,7 @@ TEST(RecipeCommandLines, AreQuotedAndCarryThePageMarginAndSafetyOptions)
     const auto mm = [](int32_t tenths) { return PaperLength::FromTenths(tenths); };
     EXPECT_EQ(MobiPdfCore::PageOptions({mm(2100), mm(2970)}, L"/w/html"),
               L"--page-width 210 --page-height 297 --margin-top 15 --margin-bottom 19 "
-              L"--margin-left 15 --margin-right 15 --disable-javascript --allow '/w/html'");
+              L"--margin-left 30 --margin-right 30 --disable-javascript --allow '/w/html'");
     EXPECT_EQ(MobiPdfCore::PageOptions({mm(2159), mm(2794)}, L"/w/html")
                   .rfind(L"--page-width 215.9 --page-height 279.4 --margin-top 15 ", 0),
               0u);
@@ -267,6 +267,14 @@ TEST(RecipeCommandLines, AreQuotedAndCarryThePageMarginAndSafetyOptions)
         EXPECT_EQ(MobiPdfCore::PageMargin(page), margin) << page.Width.ToString();
         EXPECT_EQ(MobiPdfCore::BottomMargin(page), margin + 4) << page.Width.ToString();
     }
+    // Lines of about 66 characters: the text block is at most 150 mm wide.
+    const std::pair<PageSize, int32_t> sides[] = {{{mm(2100), mm(2970)}, 30},
+                                                  {{mm(2159), mm(2794)}, 33},
+                                                  {{mm(2970), mm(2100)}, 74},
+                                                  {{mm(1480), mm(2100)}, 11},
+                                                  {{mm(1750), mm(2500)}, 13}};
+    for (const auto &[page, side] : sides)
+        EXPECT_EQ(MobiPdfCore::SideMargin(page), side) << page.Width.ToString();
     EXPECT_EQ(MobiPdfCore::BuildCommandLine(L"/app/core/mobi2html", L"", L"/w/a.mobi", L"/w/html"),
               L"'/app/core/mobi2html'  '/w/a.mobi' '/w/html'");
 }

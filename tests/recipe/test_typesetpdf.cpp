@@ -5,8 +5,10 @@
 #include "recipefixture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <regex>
 
 namespace fs = std::filesystem;
@@ -146,3 +148,65 @@ TEST_F(TypesetPdf, NoPageIsLeftEmpty)
 }
 
 } // namespace
+
+namespace {
+
+struct PrintedLine
+{
+    double top = 0;
+    double height = 0; // of its tallest word box
+    std::string text;
+};
+
+// The lines of a page, top to bottom: words at the same height, joined by spaces.
+std::vector<PrintedLine> LinesOn(const PdfFacts &facts, int page)
+{
+    std::vector<PrintedLine> lines;
+    for (const PdfWord &word : facts.WordsOn(page)) {
+        if (lines.empty() || std::abs(lines.back().top - word.top) > 1) {
+            lines.push_back({word.top, 0, word.text});
+        } else {
+            lines.back().text += ' ' + word.text;
+        }
+        lines.back().height = std::max(lines.back().height, word.bottom - word.top);
+    }
+    return lines;
+}
+
+} // namespace
+
+// Body text, however the book sets it (<font size> in paragraphs of the default size, CSS),
+// has its lines 1.2 to 1.4 times the type size apart and about 66 characters long on A4.
+TEST_F(TypesetPdf, LinesAreEvenlySpacedAndOfABooksMeasure)
+{
+    for (const char *book : {"linked-old.azw", "linked.azw", "sample.azw", "typeset.azw"}) {
+        SCOPED_TRACE(book);
+        const PdfFacts facts = ReadPdfFacts(Convert(book));
+        const double body = facts.DominantWordHeight();
+        std::map<long, int> pitches; // to a tenth of a point
+        std::vector<size_t> lengths;
+        for (int page = 1; page <= int(facts.pageHeights.size()); ++page) {
+            const std::vector<PrintedLine> lines = LinesOn(facts, page);
+            for (size_t i = 0; i < lines.size(); ++i) {
+                if (std::abs(lines[i].height - body) > 0.2)
+                    continue;
+                lengths.push_back(lines[i].text.size());
+                if (i + 1 < lines.size() && std::abs(lines[i + 1].height - body) <= 0.2)
+                    ++pitches[std::lround((lines[i + 1].top - lines[i].top) * 10)];
+            }
+        }
+        // The word box of DejaVu Serif is 1.16 times the type size.
+        const auto pitch = std::max_element(pitches.begin(), pitches.end(),
+                                            [](auto &a, auto &b) { return a.second < b.second; });
+        ASSERT_NE(pitch, pitches.end());
+        const double ratio = double(pitch->first) / 10 / (body / 1.16);
+        EXPECT_GE(ratio, 1.2) << pitch->first;
+        EXPECT_LE(ratio, 1.4) << pitch->first;
+        // The longest lines (a paragraph's last lines are shorter) hold 60 to 75 characters.
+        std::sort(lengths.begin(), lengths.end());
+        ASSERT_GT(lengths.size(), 5u);
+        const size_t longest = lengths[lengths.size() * 9 / 10];
+        EXPECT_GE(longest, 60u);
+        EXPECT_LE(longest, 75u);
+    }
+}

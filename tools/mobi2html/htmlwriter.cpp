@@ -40,7 +40,8 @@ constexpr double kLargestZoom = 4;
 // heading whole, and an invisible 3 em below it, taken back by its negative margin, counts as
 // part of it, so a heading with less room than that under it starts the next page.
 constexpr std::string_view kBaseStyle =
-    R"(body { line-height: 1.4; margin: 0; word-wrap: break-word; }
+    R"(body { margin: 0; word-wrap: break-word; }
+h1, h2, h3, h4, h5, h6, font[size], big { line-height: 1.25; }
 a.tarnwick-text { color: inherit !important; background: none !important;
   text-decoration: none !important; font: inherit !important; letter-spacing: inherit !important;
   word-spacing: inherit !important; text-transform: inherit !important;
@@ -260,6 +261,24 @@ std::string partScope(size_t index)
     return "tarnwick-" + partId(index);
 }
 
+// Lines 1.3 times the type size apart. Where most text is smaller than the renderer's 16 px,
+// as when old-format books set it in <font size> inside paragraphs of the default size, the
+// distance is set in pixels from the text's own size: a factor would apply to the paragraph's
+// larger size and space the lines as for larger type. Larger type (headings, <font size>,
+// <big>) spaces its lines by its own size.
+std::string lineStyle(double dominantSize)
+{
+    constexpr double kLineSpacing = 1.3;
+    constexpr double kDefaultSize = 16;
+    char style[64];
+    if (dominantSize < kDefaultSize - 1)
+        std::snprintf(style, sizeof style, "body { line-height: %.2fpx; }\n",
+                      kLineSpacing * dominantSize);
+    else
+        std::snprintf(style, sizeof style, "body { line-height: %.1f; }\n", kLineSpacing);
+    return style;
+}
+
 std::string zoomStyle(double dominantSize)
 {
     const double zoom = std::clamp(kBodyTextPoints / kRendererPointsPerPixel / dominantSize,
@@ -347,6 +366,7 @@ BookDocument buildDocument(const Book &book)
         html += "<meta name=\"author\" content=\"" + escapeHtml(book.author) + "\">\n";
     html += "<style>\n";
     html += zoomStyle(dominantSize);
+    html += lineStyle(dominantSize);
     html += "body { font-family: " + fonts.bodyFamilies() + "; }\n";
     html += kBaseStyle;
     html += "</style>\n";
