@@ -119,16 +119,19 @@ TEST_F(ScriptPdf, EveryScriptPrintsWithItsWordsAndAFontThatCoversIt)
     }
 
     // The PDF names a font for each script, every one of them embedded and cut to the glyphs
-    // used (the page numbers' Times-Roman is one every reader has).
+    // used; the page numbers' digits are a font of their own, drawn from DejaVu Serif.
     const std::vector<FontLine> fonts = Fonts(pdf);
     std::string names;
+    int digitFonts = 0;
     for (const FontLine &font : fonts) {
         names += font.name + ' ';
-        if (font.name != "Times-Roman") {
-            EXPECT_TRUE(font.embedded) << font.name;
+        EXPECT_TRUE(font.embedded) << font.name;
+        if (font.name == "[none]")
+            ++digitFonts;
+        else
             EXPECT_TRUE(font.subset) << font.name;
-        }
     }
+    EXPECT_EQ(digitFonts, 1) << names;
     for (const char *script : {"CJKsc", "Arabic|DejaVuSans", "Hebrew", "Devanagari", "Thai",
                                "\\+DejaVuSerif ", "\\+DejaVuSans "})
         EXPECT_TRUE(std::regex_search(names, std::regex(script))) << script << " in " << names;
@@ -176,13 +179,14 @@ TEST_F(ScriptPdf, AnArabicBookRunsRightToLeftAndWrapsWithinThePage)
     const PdfFacts facts = ReadPdfFacts(pdf);
     const double width = 210 * 72 / 25.4;
     const double margin = 15 * 72 / 25.4;
+    const double side = 30 * 72 / 25.4; // the measure of A4 leaves wider margins at the sides
     std::vector<std::pair<double, double>> lines; // top and right end of each line
     double rightmost = 0;
     for (const PdfWord &word : facts.WordsOn(1)) {
         if (word.bottom > facts.pageHeights[0] - margin)
             continue; // the page number
-        EXPECT_GE(word.left, margin - 1) << word.text;
-        EXPECT_LE(word.right, width - margin + 1) << word.text;
+        EXPECT_GE(word.left, side - 1) << word.text;
+        EXPECT_LE(word.right, width - side + 1) << word.text;
         rightmost = std::max(rightmost, word.right);
         if (lines.empty() || word.top > lines.back().first + 6)
             lines.emplace_back(word.top, word.right);
@@ -190,7 +194,7 @@ TEST_F(ScriptPdf, AnArabicBookRunsRightToLeftAndWrapsWithinThePage)
             lines.back().second = std::max(lines.back().second, word.right);
     }
     EXPECT_GE(lines.size(), 6u) << "the story wraps onto lines of its own";
-    EXPECT_GT(rightmost, width - margin - 10);
+    EXPECT_GT(rightmost, width - side - 10);
     for (const auto &[top, end] : lines)
         EXPECT_NEAR(end, rightmost, 1) << "line at " << top;
 }
