@@ -7,6 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config clang-format
     qt6-base-dev libgl-dev fonts-dejavu-core fonts-dejavu-extra qt6-webengine-dev
     libmobi-dev libmobi-tools libstb-dev wkhtmltopdf libqpdf-dev qpdf libicu-dev
+    libfreetype-dev libfontconfig-dev
     fonts-noto-core fonts-noto-cjk
     googletest libgtest-dev poppler-utils
     xvfb xauth xdotool libx11-dev

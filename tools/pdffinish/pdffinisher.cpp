@@ -1,6 +1,7 @@
 #include "pdffinisher.h"
 
 #include "coverpicture.h"
+#include "digitfont.h"
 #include "fontsubsets.h"
 #include "pdfoutline.h"
 #include "pdftextlayer.h"
@@ -218,15 +219,22 @@ private:
         return true;
     }
 
-    // A number at the foot of each page from `first` on, centred in the bottom margin. The
-    // page's own drawing is wrapped so that whatever state it leaves cannot move the number.
+    // A number at the foot of each page from `first` on, centred in the bottom margin, in the
+    // digits of the body's DejaVu Serif, embedded. The page's own drawing is wrapped so that
+    // whatever state it leaves cannot move the number.
     void numberPages(size_t first)
     {
-        QPDFObjectHandle font = QPDFObjectHandle::newDictionary();
-        font.replaceKey("/Type", QPDFObjectHandle::newName("/Font"));
-        font.replaceKey("/Subtype", QPDFObjectHandle::newName("/Type1"));
-        font.replaceKey("/BaseFont", QPDFObjectHandle::newName("/Times-Roman"));
-        font = m_pdf.makeIndirectObject(font);
+        std::optional<DigitFont> digits = makeDigitFont(m_pdf, "DejaVu Serif");
+        if (!digits) {
+            // Without DejaVu (which the package depends on), the standard face every reader has.
+            QPDFObjectHandle standard = QPDFObjectHandle::newDictionary();
+            standard.replaceKey("/Type", QPDFObjectHandle::newName("/Font"));
+            standard.replaceKey("/Subtype", QPDFObjectHandle::newName("/Type1"));
+            standard.replaceKey("/BaseFont", QPDFObjectHandle::newName("/Times-Roman"));
+            digits = DigitFont{m_pdf.makeIndirectObject(standard), {}};
+            digits->advance.fill(0.5); // every digit of Times-Roman is half an em wide
+        }
+        const QPDFObjectHandle font = digits->font;
         const double margin = m_options.footerMillimetres * kPointsPerMillimetre;
 
         const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(m_pdf).getAllPages();
@@ -246,8 +254,9 @@ private:
 
             const auto box = page.getMediaBox().getArrayAsRectangle();
             const std::string number = std::to_string(i + 1);
-            // Every digit of Times-Roman is half an em wide.
-            const double textWidth = double(number.size()) * kPageNumberSize / 2;
+            double textWidth = 0;
+            for (const char digit : number)
+                textWidth += digits->advance[size_t(digit - '0')] * kPageNumberSize;
             char content[200];
             std::snprintf(content, sizeof content,
                           "\nQ\nq BT %s %.1f Tf 0.35 g %.2f %.2f Td (%s) Tj ET Q\n",
