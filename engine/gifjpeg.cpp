@@ -34,10 +34,10 @@
 
 namespace {
 
-// The image library that this step once used saved JPEG at its encoder's
-// default, somewhere between 75 and 90; the upper end keeps text in pictures
-// legible.
-constexpr int kJpegQuality = 90;
+// GIFs are mostly line art, text and diagrams. Above 90 the encoder stores
+// colour at full resolution rather than at half (4:4:4, not 4:2:0), so thin
+// coloured lines keep their colour and letters get no coloured fringes.
+constexpr int kJpegQuality = 92;
 
 struct StbFree
 {

@@ -11,8 +11,9 @@
 // never hold more than one picture of the largest size would.
 inline constexpr size_t kMaxGifPixels = 50'000'000;
 
-// Loads a GIF (its first frame) and saves it as a JPEG at the encoder's
-// default quality. Transparent pixels become white: the picture sits on a page.
+// Loads a GIF (its first frame) and saves it as a JPEG at high quality, its
+// colour at full resolution. Transparent pixels become white: the picture sits
+// on a page.
 // False when the picture cannot be read, is larger than kMaxGifPixels, or the
 // JPEG cannot be written.
 bool SaveGifAsJpeg(const std::wstring &gifPath, const std::wstring &jpegPath);

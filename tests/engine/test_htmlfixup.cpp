@@ -254,6 +254,28 @@ TEST(SaveGifAsJpeg, TransparentPixelsBecomeWhite)
         EXPECT_TRUE(Near(picture->At(x, y), kPalette[1], 30)) << x << "," << y;
 }
 
+// Line art keeps its colours: a one-pixel red line on white would turn pink and leave
+// fringes if the colour were stored at half the resolution, as JPEG's encoders do by default.
+TEST(SaveGifAsJpeg, ThinColouredLinesKeepTheirColour)
+{
+    TempHome home;
+    std::vector<uint8_t> pixels(32 * 32, 2); // white
+    for (int y = 0; y < 32; ++y)
+        pixels[size_t(y) * 32 + 9] = 3; // a red column
+    const fs::path gif = home.Path() / "line.gif";
+    const fs::path jpeg = home.Path() / "line.jpg";
+    WriteFile(gif, MakeGif(32, 32, kPalette, pixels));
+
+    ASSERT_TRUE(SaveGifAsJpeg(Wide(gif), Wide(jpeg)));
+    const std::optional<Picture> picture = ReadJpeg(jpeg);
+    ASSERT_TRUE(picture);
+    for (int y : {3, 16, 28}) {
+        EXPECT_TRUE(Near(picture->At(9, y), kPalette[3], 40)) << y;
+        EXPECT_TRUE(Near(picture->At(7, y), kPalette[2], 24)) << y;
+        EXPECT_TRUE(Near(picture->At(11, y), kPalette[2], 24)) << y;
+    }
+}
+
 TEST(SaveGifAsJpeg, FailsWithoutWritingForPicturesItCannotRead)
 {
     TempHome home;
