@@ -130,14 +130,15 @@ TEST(HtmlWriter, EachPartStartsAPageWithItsOwnStyles)
     const std::string html = buildDocument(book).html;
     // A sheet that every part links applies everywhere; the others only in their part.
     EXPECT_NE(html.find("\np { color: black }"), std::string::npos);
-    EXPECT_NE(html.find("\n.tarnwick-part00002 li { a: b }"), std::string::npos);
+    EXPECT_NE(html.find("\n.tarnwick-sheet1 li { a: b }"), std::string::npos);
     EXPECT_NE(html.find(".tarnwick-part00002 h2 { c: d }"), std::string::npos);
     // A part that shows nothing takes no page of its own.
     EXPECT_NE(html.find("<div class=\"tarnwick-part00000\"><a id=\"part00000\"></a><div><p>"),
               std::string::npos);
     EXPECT_NE(html.find("<div class=\"tarnwick-part00001\"><a id=\"part00001\"></a>"),
               std::string::npos);
-    EXPECT_NE(html.find("<div class=\"tarnwick-part00002\" style=\"page-break-before: always\">"
+    EXPECT_NE(html.find("<div class=\"tarnwick-part00002 tarnwick-sheet1\" "
+                        "style=\"page-break-before: always\">"
                         "<a id=\"part00002\"></a>"),
               std::string::npos);
 }

@@ -301,29 +301,36 @@ BookDocument buildDocument(const Book &book)
     const FontFallback fonts(language);
     // In the book each part is a document of its own, styled by the sheets it links and the
     // styles in its head; in one document, a sheet that only some parts use (such as the
-    // contents page's "li { list-style-type: none }") is limited to those parts. The text size
-    // survey reads every sheet as it is.
+    // contents page's "li { list-style-type: none }") is limited to those parts, whose
+    // elements carry the sheet's class. The text size survey reads every sheet as it is.
     std::vector<std::string> sheets;
     std::vector<std::string> surveySheets;
-    const auto addSheet = [&](std::string_view css, const std::vector<std::string> &scopes) {
+    std::vector<std::string> partClasses(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i)
+        partClasses[i] = partScope(i);
+    const auto addSheet = [&](std::string_view css, const std::string &scope) {
         std::string sheet = fonts.extendCss(sanitizeCss(css), false);
-        sheets.push_back(scopes.empty() ? sheet : scopeCss(sheet, scopes));
+        sheets.push_back(scope.empty() ? sheet : scopeCss(sheet, {'.' + scope}));
         surveySheets.push_back(std::move(sheet));
     };
-    for (const BookStyle &style : book.styles) {
-        std::vector<std::string> scopes;
+    for (size_t s = 0; s < book.styles.size(); ++s) {
+        std::vector<size_t> users;
         for (size_t i = 0; i < parts.size(); ++i) {
-            if (std::ranges::find(parts[i].linkedSheets, style.name) != parts[i].linkedSheets.end())
-                scopes.push_back('.' + partScope(i));
+            if (std::ranges::find(parts[i].linkedSheets, book.styles[s].name) !=
+                parts[i].linkedSheets.end())
+                users.push_back(i);
         }
-        if (scopes.size() == parts.size())
-            scopes.clear();
-        addSheet(style.css, scopes);
+        std::string scope;
+        if (!users.empty() && users.size() < parts.size()) {
+            scope = "tarnwick-sheet" + std::to_string(s);
+            for (const size_t i : users)
+                partClasses[i] += ' ' + scope;
+        }
+        addSheet(book.styles[s].css, scope);
     }
     for (size_t i = 0; i < parts.size(); ++i) {
         for (const auto &style : parts[i].styles)
-            addSheet(style, parts.size() > 1 ? std::vector{'.' + partScope(i)}
-                                             : std::vector<std::string>{});
+            addSheet(style, parts.size() > 1 ? partScope(i) : std::string());
     }
 
     // Each part starts a page, as it does on a reader's screen, unless nothing came before it.
@@ -338,7 +345,7 @@ BookDocument buildDocument(const Book &book)
         if (i == 0 && isCoverOnly(content, book.cover))
             content.clear();
         const bool shows = showsSomething(content);
-        body += "<div class=\"" + partScope(i) + '"' +
+        body += "<div class=\"" + partClasses[i] + '"' +
                 (shows && shownBefore ? " style=\"page-break-before: always\"" : "") + "><a id=\"" +
                 partId(i) + "\"></a>" + content + "</div>\n";
         shownBefore = shownBefore || shows;
