@@ -210,3 +210,19 @@ TEST_F(TypesetPdf, LinesAreEvenlySpacedAndOfABooksMeasure)
         EXPECT_LE(longest, 75u);
     }
 }
+
+// Code, in a table cell or in <pre>, in a monospace at 90 % of the text's size (the renderer's
+// own choice is 81 %).
+TEST_F(TypesetPdf, CodeIsSetAtNineTenthsOfTheTextSize)
+{
+    const PdfFacts facts = ReadPdfFacts(Convert("typeset.azw"));
+    const double body = facts.DominantWordHeight();
+    int found = 0;
+    for (const PdfWord &word : facts.words) {
+        if (word.text != "PartialEq" && word.text != "error[E0308]:")
+            continue;
+        ++found;
+        EXPECT_NEAR((word.bottom - word.top) / body, 0.9, 0.03) << word.text;
+    }
+    EXPECT_EQ(found, 2);
+}

@@ -266,17 +266,27 @@ std::string partScope(size_t index)
 // distance is set in pixels from the text's own size: a factor would apply to the paragraph's
 // larger size and space the lines as for larger type. Larger type (headings, <font size>,
 // <big>) spaces its lines by its own size.
+//
+// Code is set at 90 % of the text's size, which a monospace needs to look as large as the text
+// beside it; the renderer's own choice (13 px against 16) is smaller, and <font size> inside
+// <pre> would set it apart from the text around it.
 std::string lineStyle(double dominantSize)
 {
     constexpr double kLineSpacing = 1.3;
     constexpr double kDefaultSize = 16;
-    char style[64];
+    constexpr double kCodeSize = 0.9;
+    char style[320];
     if (dominantSize < kDefaultSize - 1)
         std::snprintf(style, sizeof style, "body { line-height: %.2fpx; }\n",
                       kLineSpacing * dominantSize);
     else
         std::snprintf(style, sizeof style, "body { line-height: %.1f; }\n", kLineSpacing);
-    return style;
+    std::string out = style;
+    std::snprintf(style, sizeof style,
+                  "pre, xmp, listing, code, tt, kbd, samp { font-size: %.2fpx; }\n"
+                  "pre *, xmp *, listing *, code *, tt *, kbd *, samp * { font-size: inherit; }\n",
+                  kCodeSize * dominantSize);
+    return out + style;
 }
 
 std::string zoomStyle(double dominantSize)
