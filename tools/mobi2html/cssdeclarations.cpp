@@ -8,44 +8,6 @@ namespace m2h {
 
 namespace {
 
-// Position just past the string that starts at `pos`.
-size_t skipString(std::string_view css, size_t pos)
-{
-    const char quote = css[pos++];
-    while (pos < css.size() && css[pos] != quote) {
-        if (css[pos] == '\\')
-            ++pos;
-        ++pos;
-    }
-    return std::min(pos + 1, css.size());
-}
-
-// Position of the first of `stops` at the top level from `pos` on (outside strings and
-// brackets), or the end.
-size_t findTopLevel(std::string_view css, size_t pos, std::string_view stops)
-{
-    int depth = 0;
-    while (pos < css.size()) {
-        const char c = css[pos];
-        if (c == '"' || c == '\'') {
-            pos = skipString(css, pos);
-            continue;
-        }
-        if (c == '\\') {
-            pos += 2;
-            continue;
-        }
-        if (depth == 0 && stops.find(c) != std::string_view::npos)
-            return pos;
-        if (c == '(' || c == '[')
-            ++depth;
-        else if ((c == ')' || c == ']') && depth > 0)
-            --depth;
-        pos += 1;
-    }
-    return css.size();
-}
-
 class Rewriter
 {
 public:
@@ -83,7 +45,7 @@ private:
         int depth = 0;
         size_t pos = open;
         while (pos < m_css.size()) {
-            pos = findTopLevel(m_css, pos, "{}");
+            pos = findCssTopLevel(m_css, pos, "{}");
             if (pos >= m_css.size())
                 break;
             depth += m_css[pos] == '{' ? 1 : -1;
@@ -98,7 +60,7 @@ private:
     void rules(size_t end)
     {
         while (m_pos < end) {
-            const size_t stop = findTopLevel(m_css, m_pos, "{};");
+            const size_t stop = findCssTopLevel(m_css, m_pos, "{};");
             const std::string_view prelude =
                 trimSpace(m_css.substr(m_pos, std::min(stop, end) - m_pos));
             if (stop >= end || m_css[stop] != '{') {
@@ -136,7 +98,7 @@ private:
     void declarations(size_t end)
     {
         while (m_pos < end) {
-            size_t stop = std::min(findTopLevel(m_css, m_pos, ";{"), end);
+            size_t stop = std::min(findCssTopLevel(m_css, m_pos, ";{"), end);
             if (stop < end && m_css[stop] == '{') {
                 // Not a declaration: a nested block, kept as it is.
                 m_out.append(m_css.substr(m_pos, stop - m_pos));
@@ -155,7 +117,7 @@ private:
     void declaration(size_t start, size_t end)
     {
         const std::string_view text = m_css.substr(start, end - start);
-        const size_t colon = findTopLevel(text, 0, ":");
+        const size_t colon = findCssTopLevel(text, 0, ":");
         if (colon < text.size()) {
             const std::string property = toLower(trimSpace(text.substr(0, colon)));
             const std::string_view rawValue = text.substr(colon + 1);
@@ -181,6 +143,44 @@ private:
 
 } // namespace
 
+// Position just past the string that starts at `pos`.
+size_t skipCssString(std::string_view css, size_t pos)
+{
+    const char quote = css[pos++];
+    while (pos < css.size() && css[pos] != quote) {
+        if (css[pos] == '\\')
+            ++pos;
+        ++pos;
+    }
+    return std::min(pos + 1, css.size());
+}
+
+// Position of the first of `stops` at the top level from `pos` on (outside strings and
+// brackets), or the end.
+size_t findCssTopLevel(std::string_view css, size_t pos, std::string_view stops)
+{
+    int depth = 0;
+    while (pos < css.size()) {
+        const char c = css[pos];
+        if (c == '"' || c == '\'') {
+            pos = skipCssString(css, pos);
+            continue;
+        }
+        if (c == '\\') {
+            pos += 2;
+            continue;
+        }
+        if (depth == 0 && stops.find(c) != std::string_view::npos)
+            return pos;
+        if (c == '(' || c == '[')
+            ++depth;
+        else if ((c == ')' || c == ']') && depth > 0)
+            --depth;
+        pos += 1;
+    }
+    return css.size();
+}
+
 std::string rewriteDeclarations(std::string_view css, bool declarationList,
                                 const DeclarationRewriter &rewrite)
 {
@@ -193,7 +193,7 @@ std::vector<std::string_view> splitCssList(std::string_view value)
     std::vector<std::string_view> parts;
     size_t pos = 0;
     while (pos <= value.size()) {
-        const size_t comma = findTopLevel(value, pos, ",");
+        const size_t comma = findCssTopLevel(value, pos, ",");
         parts.push_back(trimSpace(value.substr(pos, comma - pos)));
         pos = comma + 1;
     }

@@ -18,6 +18,13 @@ using DeclarationRewriter =
 std::string rewriteDeclarations(std::string_view css, bool declarationList,
                                 const DeclarationRewriter &rewrite);
 
+// Position just past the string that starts at `pos` (its quote), escapes included.
+size_t skipCssString(std::string_view css, size_t pos);
+
+// Position of the first of `stops` from `pos` on that is outside strings, brackets and
+// parentheses, or the end of the text.
+size_t findCssTopLevel(std::string_view css, size_t pos, std::string_view stops);
+
 // Splits a value at its top-level commas (outside strings and brackets); parts are trimmed.
 std::vector<std::string_view> splitCssList(std::string_view value);
 

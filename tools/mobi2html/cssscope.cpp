@@ -1,5 +1,6 @@
 #include "cssscope.h"
 
+#include "cssdeclarations.h"
 #include "textcodec.h"
 
 namespace m2h {
@@ -17,52 +18,14 @@ bool isNameChar(char c)
            c == '_' || static_cast<unsigned char>(c) >= 0x80;
 }
 
-// Past the string that starts at `pos` (its quote), escapes included.
-size_t stringEnd(std::string_view css, size_t pos)
-{
-    const char quote = css[pos++];
-    while (pos < css.size() && css[pos] != quote) {
-        if (css[pos] == '\\')
-            ++pos;
-        ++pos;
-    }
-    return std::min(pos + 1, css.size());
-}
-
-// The first of `stops` at `pos` or later that is outside strings, brackets and parentheses, or
-// npos.
-size_t findOutside(std::string_view css, size_t pos, std::string_view stops)
-{
-    int depth = 0;
-    while (pos < css.size()) {
-        const char c = css[pos];
-        if (c == '\\') {
-            pos += 2;
-            continue;
-        }
-        if (c == '"' || c == '\'') {
-            pos = stringEnd(css, pos);
-            continue;
-        }
-        if (depth == 0 && stops.find(c) != std::string_view::npos)
-            return pos;
-        if (c == '(' || c == '[')
-            ++depth;
-        else if ((c == ')' || c == ']') && depth > 0)
-            --depth;
-        ++pos;
-    }
-    return std::string_view::npos;
-}
-
 // Past the '}' that closes the block opened at `open`, or the end of the text.
 size_t blockEnd(std::string_view css, size_t open)
 {
     int depth = 0;
     size_t pos = open;
     while (pos < css.size()) {
-        const size_t at = findOutside(css, pos, "{}");
-        if (at == std::string_view::npos)
+        const size_t at = findCssTopLevel(css, pos, "{}");
+        if (at == css.size())
             break;
         depth += css[at] == '{' ? 1 : -1;
         pos = at + 1;
@@ -72,21 +35,11 @@ size_t blockEnd(std::string_view css, size_t open)
     return css.size();
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 // Length of the compound selector at the start of `selector`: up to white space or a
 // combinator outside brackets and parentheses.
 size_t compoundLength(std::string_view selector)
 {
-    const size_t end = findOutside(selector, 0, " \t\n\r\f>+~");
-    return end == std::string_view::npos ? selector.size() : end;
+    return findCssTopLevel(selector, 0, " \t\n\r\f>+~");
 }
 
 // Whether a compound selector names the element type `type` (and perhaps more).
@@ -105,9 +58,9 @@ std::string scopeSelector(std::string_view selector, const std::string &scope)
         out = scope + std::string(rest.substr(4, length - 4));
         rest.remove_prefix(length);
         // "html body": the body is the wrapper's child, whatever the combinator said.
-        const std::string_view next = trimmed(rest);
+        const std::string_view next = trimSpace(rest);
         const size_t combinator = next.starts_with('>') ? 1 : 0;
-        const std::string_view afterCombinator = trimmed(next.substr(combinator));
+        const std::string_view afterCombinator = trimSpace(next.substr(combinator));
         length = compoundLength(afterCombinator);
         if ((next.empty() || isSpace(rest.front()) || combinator) &&
             hasType(afterCombinator.substr(0, length), "body")) {
@@ -126,10 +79,8 @@ std::string scopeSelectors(std::string_view list, const std::vector<std::string>
     std::string out;
     size_t pos = 0;
     while (pos <= list.size()) {
-        size_t comma = findOutside(list, pos, ",");
-        if (comma == std::string_view::npos)
-            comma = list.size();
-        const std::string_view selector = trimmed(list.substr(pos, comma - pos));
+        const size_t comma = findCssTopLevel(list, pos, ",");
+        const std::string_view selector = trimSpace(list.substr(pos, comma - pos));
         pos = comma + 1;
         if (selector.empty())
             continue;
@@ -152,8 +103,8 @@ void scopeRules(std::string_view css, const std::vector<std::string> &scopes, st
             ++pos;
             continue;
         }
-        const size_t stop = findOutside(css, pos, "{;}");
-        if (stop == std::string_view::npos) {
+        const size_t stop = findCssTopLevel(css, pos, "{;}");
+        if (stop == css.size()) {
             out += css.substr(pos);
             return;
         }
