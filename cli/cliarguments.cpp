@@ -8,6 +8,7 @@ const char *const kCliUsage =
     "Converts e-books (.azw, .azw3, .mobi, .prc) to PDF. A folder stands for the books\n"
     "directly inside it. KFX books are not supported.\n"
     "\n"
+    "Options:\n"
     "  -o, --output DIR       write the PDFs into DIR\n"
     "      --beside-source    write each PDF beside its book (the default)\n"
     "      --page-size NAME   a4, a5, letter, legal or 6x9 (default a4)\n"
@@ -26,14 +27,17 @@ const char *const kCliUsage =
     "\n"
     "Page sizes run from 50 to 1000 mm; US Letter is 215.9 x 279.4. A book whose PDF\n"
     "exists is skipped, not failed. Results go to standard output, failures and\n"
-    "warnings to standard error.\n"
-    "Exit status: 0 when no book failed, 1 when one failed or the run was stopped, 2 for a\n"
-    "bad command line or an output folder that cannot be written (then no book is\n"
-    "converted), 128 + the signal's number when a signal stopped the run.\n"
+    "warnings to standard error. The output folder is checked before the first book.\n"
     "Ctrl-C, SIGTERM or SIGHUP (the terminal closing) stops the run: the tools at\n"
     "work are ended, the books in progress are left unconverted and their temporary\n"
     "files are removed; the PDFs written so far stay. A second one ends the program\n"
-    "at once.\n";
+    "at once.\n"
+    "\n"
+    "Exit status:\n"
+    "  0      no book failed\n"
+    "  1      a book failed, or the run was stopped\n"
+    "  2      a bad command line, or an output folder that cannot be written\n"
+    "  128+N  signal N stopped the run\n";
 
 namespace {
 
