@@ -35,10 +35,10 @@ public:
     CliBatch(const CliBatch &) = delete;
     CliBatch &operator=(const CliBatch &) = delete;
 
-    // Converts every book and returns when all runs have ended (the caller
-    // finishes the console). Once
-    // `stopAsked` is set (it is cleared when seen), every run stops and no
-    // book starts; the books never started count as stopped.
+    // Converts every book and returns when all runs have ended; the caller
+    // then finishes the console. Once `stopAsked` is set (it is cleared when
+    // seen), every run stops and no book starts; the books never started
+    // count as stopped.
     void Run(std::atomic<bool> &stopAsked);
 
 private:

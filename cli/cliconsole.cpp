@@ -127,7 +127,7 @@ void CliConsole::DrawBar()
     m_barShown = true;
 }
 
-// Both are called under m_mutex, with the bar cleared.
+// These are called under m_mutex, with the bar cleared.
 void CliConsole::PrintError(const std::string &line)
 {
     std::fprintf(stderr, "%s\n", line.c_str());
@@ -142,16 +142,21 @@ void CliConsole::PrintResult(const std::string &line)
     std::fflush(stdout);
 }
 
+void CliConsole::PrintJson(const std::string &line)
+{
+    if (!m_style.json)
+        return;
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
 void CliConsole::Refused(const std::string &input, const std::string &reason)
 {
     std::lock_guard guard(m_mutex);
     ++m_failed;
     ClearBar();
     PrintError("tarnwick-cli: " + reason + ": " + input);
-    if (m_style.json) {
-        std::printf("%s\n", BookJson(input, {}, "failed", reason, -1, 0).c_str());
-        std::fflush(stdout);
-    }
+    PrintJson(BookJson(input, {}, "failed", reason, -1, 0));
     DrawBar();
 }
 
@@ -225,10 +230,8 @@ void CliConsole::JobEnded(int32_t index, JobState state, const std::string &targ
     default:
         break;
     }
-    if (m_style.json && !json.empty()) {
-        std::printf("%s\n", json.c_str());
-        std::fflush(stdout);
-    }
+    if (!json.empty())
+        PrintJson(json);
     DrawBar();
 }
 

@@ -51,6 +51,7 @@ private:
     void ClearBar();
     void PrintError(const std::string &line);
     void PrintResult(const std::string &line);
+    void PrintJson(const std::string &line);
 
     const Style m_style;
     const std::vector<std::string> m_books;
