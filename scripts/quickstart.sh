@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The first command on a fresh clone: installs what is missing, builds the
-# programs a user runs (the window, tarnwick-cli, their tools and manual pages; no tests, no
-# benchmarks) in build/release, converts the bundled sample book to
+# The first command on a fresh clone: installs what is missing, builds what a
+# user runs (the window, tarnwick-cli, their tools and manual pages; no tests,
+# no benchmarks) in build/release, converts the bundled sample book to
 # out/sample.pdf and says how to open the window.
 #   scripts/quickstart.sh [--open]    --open: then opens the window with the
 #                                     sample in its list, when there is a display
