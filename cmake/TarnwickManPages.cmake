@@ -20,7 +20,9 @@ foreach(page tarnwick tarnwick-cli)
     endif()
     set(sections ${CMAKE_SOURCE_DIR}/res/linux/${page}.h2m)
     add_custom_command(OUTPUT ${man_dir}/${page}.1 ${man_dir}/${page}.1.gz
-        COMMAND ${HELP2MAN_EXECUTABLE} --no-info --section=1
+        # A sanitizer build's program may not end on a leak report of the libraries it loads.
+        COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+            ${HELP2MAN_EXECUTABLE} --no-info --section=1
             --name=${summary} --include=${sections} --output=${man_dir}/${page}.1
             $<TARGET_FILE:${program}>
         COMMAND ${GZIP_EXECUTABLE} -9 -n -f -k ${man_dir}/${page}.1
