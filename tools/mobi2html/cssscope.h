@@ -7,7 +7,7 @@
 namespace m2h {
 
 // Limits a style sheet to some parts of the document. Each part is a wrapper element
-// (matched by `scopes`, e.g. ".tarnwick-part-3") whose only child is the element that stands
+// (matched by `scopes`, e.g. ".tarnwick-sheet0") whose only child is the element that stands
 // for the part's <body>. Every selector is rewritten to match only inside those wrappers: the
 // part's `html` becomes the wrapper, its `body` the wrapper's child. Rules inside @media and
 // @supports are rewritten too; other at-rules (@font-face, @page, @import) are kept as they
