@@ -60,7 +60,7 @@ void CatchStopSignals()
 
 std::wstring WideArgument(const std::string &text)
 {
-    return FromUtf8(text).value_or(std::wstring(text.begin(), text.end()));
+    return WidePath(text);
 }
 
 // ".azw, .azw3, .mobi, .prc": the names of books, as the engine knows them.
@@ -149,7 +149,8 @@ int main(int argc, char **argv)
             ++refused;
             return;
         }
-        queued.push_back(book.string());
+        // Shown as UTF-8: the bytes of a name that are not UTF-8 show as replacement characters.
+        queued.push_back(ToUtf8(WidePath(book.string())));
         books.push_back(path);
     };
     for (const std::string &input : args.inputs) {

@@ -187,12 +187,12 @@ std::string PrefixFileName(const std::string &value)
     const std::optional<std::wstring> wide = FromUtf8(value);
     if (!wide)
         return value;
-    const std::wstring folder = FolderOfPath(*wide);
-    std::wstring prefixed = folder;
-    if (!folder.empty())
-        prefixed += L'/';
+    // An address in the book may separate its folders with backslashes on any platform.
+    const size_t cut = wide->find_last_of(L"/\\");
+    std::wstring prefixed =
+        cut == std::wstring::npos || cut == 0 ? L"" : wide->substr(0, cut) + L'/';
     prefixed += L"__";
-    prefixed += NameOfPath(*wide);
+    prefixed += cut == std::wstring::npos ? *wide : wide->substr(cut + 1);
     return ToUtf8(prefixed);
 }
 

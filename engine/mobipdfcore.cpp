@@ -3,6 +3,7 @@
 #include "coptions.h"
 #include "htmlfixup.h"
 #include "pathrules.h"
+#include "pdfcheck.h"
 #include "platform.h"
 #include "runclaim.h"
 #include "textconv.h"
@@ -15,6 +16,9 @@ namespace {
 constexpr size_t kLongestReasonLine = 200;
 // Room below the text for the page number that pdffinish prints.
 constexpr int32_t kFooterRoom = 4;
+// Less free room than this in the workspace after a failed step means that the step failed for
+// want of room: a writer that fails on a full disk leaves less than one of its buffers free.
+constexpr uint64_t kWorkspaceReserve = 1u << 20;
 
 std::wstring ToolName(std::wstring_view name)
 {
@@ -128,6 +132,15 @@ bool MobiPdfCore::ConvertFile(const std::wstring &sourcePath, const std::wstring
             SetJobReason(CurrentJob, reason, detail);
         return false;
     };
+    // A step in the workspace that failed on a full disk failed for that, whatever else it said.
+    const auto inWorkspace = [&](FailReason reason) {
+        const auto free = platform::FreeBytes(FolderOfPath(base));
+        return free && *free < kWorkspaceReserve ? FailReason::WorkspaceFull : reason;
+    };
+    const auto toolFailure = [&] {
+        return m_toolReason != FailReason::None ? m_toolReason
+                                                : inWorkspace(FailReason::ConversionFailed);
+    };
     // A tool that is not there, or cannot be started, is a missing tool.
     const auto runTool = [&](const std::wstring &tool, const std::wstring &options,
                              const std::wstring &input, const std::wstring &output) {
@@ -135,12 +148,18 @@ bool MobiPdfCore::ConvertFile(const std::wstring &sourcePath, const std::wstring
             return fail(FailReason::ToolMissing, tool);
         if (!converting())
             return false;
-        if (!RunRecipeTool(BuildCommandLine(tool, options, input, output)))
+        if (!RunRecipeTool(BuildCommandLine(tool, options, input, output))) {
+            if (!LastScriptWritten)
+                return fail(inWorkspace(FailReason::WorkspaceNotWritable));
             return fail(FailReason::ToolMissing, tool);
+        }
         return converting();
     };
-    const auto toolFailure = [this] {
-        return m_toolReason != FailReason::None ? m_toolReason : FailReason::ConversionFailed;
+    // Whether the tool that ran last ended with a failure. The renderer ends with 1 also when
+    // the book pointed at something it may not load; its PDF, checked next, says whether it
+    // finished.
+    const auto toolFailed = [this](bool renderer = false) {
+        return LastExitCode && *LastExitCode != 0 && !(renderer && *LastExitCode == 1);
     };
 
     const auto convert = [&]() -> bool {
@@ -152,35 +171,43 @@ bool MobiPdfCore::ConvertFile(const std::wstring &sourcePath, const std::wstring
 
         if (!platform::PathFits(htmlFile) || !platform::PathFits(bookPdf))
             return fail(FailReason::WorkspaceNotWritable);
-        if (!platform::CopyFileReplacing(sourcePath, bookCopy))
-            return fail(platform::CanOpenForReading(sourcePath) ? FailReason::WorkspaceNotWritable
-                                                                : FailReason::SourceUnreadable);
+        if (const auto kind = platform::KindOf(sourcePath); kind != platform::FileKind::Regular)
+            return fail(kind == platform::FileKind::Missing ? FailReason::SourceUnreadable
+                                                            : FailReason::SourceNotAFile);
+        if (!platform::CopyFileReplacing(sourcePath, bookCopy)) {
+            if (platform::KindOf(sourcePath) == platform::FileKind::Special)
+                return fail(FailReason::SourceNotAFile);
+            return fail(platform::CanOpenForReading(sourcePath)
+                            ? inWorkspace(FailReason::WorkspaceNotWritable)
+                            : FailReason::SourceUnreadable);
+        }
         ProgressStep(false);
 
         // Nothing of an earlier conversion under this name may find its way in.
         RemoveFolderTree(htmlFolder);
         if (!PathExists(bookCopy))
-            return fail(FailReason::WorkspaceNotWritable);
+            return fail(inWorkspace(FailReason::WorkspaceNotWritable));
         if (!runTool(mobi2html, L"", bookCopy, htmlFolder))
             return false;
         ProgressStep(false);
 
-        if (!PathExists(htmlFile))
+        if (toolFailed() || !PathExists(htmlFile))
             return fail(toolFailure());
         const std::wstring fixedHtml = FixupHtmlImages(htmlFile);
         if (!PathExists(fixedHtml))
-            return fail(FailReason::WorkspaceNotWritable);
+            return fail(inWorkspace(FailReason::WorkspaceNotWritable));
         if (!runTool(GetToolPath(ToolName(L"wkhtmltopdf")), pageOptions, fixedHtml, pdfFile))
             return false;
-        if (!PathExists(pdfFile))
-            return fail(FailReason::ConversionFailed);
+        if (toolFailed(true) || !PdfFileIsWhole(pdfFile))
+            return fail(inWorkspace(FailReason::ConversionFailed));
 
         const std::wstring finishOptions = L"--notes " + platform::QuoteArgument(notesFile) +
                                            L" --margin-bottom " +
                                            std::to_wstring(BottomMargin(page));
         if (!runTool(GetToolPath(ToolName(L"pdffinish")), finishOptions, pdfFile, bookPdf))
             return false;
-        if (!PathExists(bookPdf))
+        // Only a whole PDF may replace what the target holds.
+        if (toolFailed() || !PdfFileIsWhole(bookPdf))
             return fail(toolFailure());
         // Whole or not at all, through a file of the run's beside the target.
         const std::wstring part = claim.PartFileFor(targetPath);

@@ -57,12 +57,20 @@ void SetDebugSink(DebugSink sink); // nullptr restores the default
 bool WriteStdout(std::string_view bytes);
 void SetStdoutEcho(bool enabled); // off: WriteStdout fails at once, as in a windowed program
 
+// Bytes that may still be written into the folder's file system; nothing when it does not say.
+std::optional<uint64_t> FreeBytes(const std::wstring &folder);
+
 // Files. All paths are full paths; none of these report why they failed.
 bool CreateFolder(const std::wstring &path);
+// Copies a regular file; fails at once for anything else (a FIFO, a device, a socket).
 bool CopyFileReplacing(const std::wstring &from, const std::wstring &to);
 bool RemoveFile(const std::wstring &path);
 bool FindFirstEntry(const std::wstring &path); // a file or folder of that name exists
 bool IsFolder(const std::wstring &path);
+// What a name leads to, links followed; looking never opens it, so never waits.
+enum class FileKind { Missing, Regular, Folder, Special };
+FileKind KindOf(const std::wstring &path);
+// Opens without waiting, also where a FIFO or a device lies.
 bool CanOpenForReading(const std::wstring &path);
 void RemoveFolderTree(const std::wstring &path); // silent, recursive, no recycle bin
 std::optional<std::string> ReadWholeFile(const std::wstring &path);
@@ -138,6 +146,9 @@ public:
     // Reads what is there without waiting: bytes read, 0 at the end of output,
     // -1 when nothing is there now.
     virtual ptrdiff_t Read(char *buffer, size_t size) = 0;
+    // Once the tool has ended, its exit status (128 + the signal's number for a tool a signal
+    // ended); nothing where the system's way of running it does not pass the status on.
+    virtual std::optional<int> ExitCode() { return std::nullopt; }
 };
 
 // Starts the script written for command with no window or terminal, its

@@ -81,6 +81,20 @@ int Mobi2Html(const fs::path &book, const fs::path &folder)
     return 0;
 }
 
+// Ends a "PDF" as a whole one ends: one object, the cross-reference table and the trailer
+// that lead to it, so that the engine takes it for finished.
+void EndPdf(std::ofstream &pdf)
+{
+    const long long object = pdf.tellp();
+    pdf << "\n1 0 obj\n<< >>\nendobj\n";
+    const long long table = pdf.tellp();
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", object + 1);
+    pdf << "xref\n0 2\n0000000000 65535 f \n"
+        << entry << "trailer\n<< /Size 2 /Root 1 0 R >>\nstartxref\n"
+        << table << "\n%%EOF\n";
+}
+
 std::string Options(int argc, char **argv)
 {
     std::string options;
@@ -99,9 +113,10 @@ int PdfFinish(int argc, char **argv)
         if (std::string(argv[i]) == "--notes")
             notes = fs::exists(PathOf(argv[i + 1])) ? "there" : "missing";
     }
-    std::ofstream(PathOf(argv[argc - 1]), std::ios::binary)
-        << "finished with: " << Options(argc, argv) << "\nnotes: " << notes << "\n"
+    std::ofstream pdf(PathOf(argv[argc - 1]), std::ios::binary);
+    pdf << "%PDF-finished with: " << Options(argc, argv) << "\nnotes: " << notes << "\n"
         << Read(PathOf(argv[argc - 2]));
+    EndPdf(pdf);
     return 0;
 }
 
@@ -123,6 +138,7 @@ int Wkhtmltopdf(int argc, char **argv)
     if (const char *bytes = std::getenv("FAKETOOL_PDF_BYTES"))
         pdf << std::string(size_t(std::max(0LL, std::atoll(bytes) - (long long)(pdf.tellp()))),
                            '.');
+    EndPdf(pdf);
     return 0;
 }
 

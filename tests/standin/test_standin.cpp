@@ -113,7 +113,7 @@ TEST_F(StandInRecipe, ConvertsThroughEveryToolWithJpegCopiesThePageSizeAndItsMar
         R"([\\/]tmpmobi-?[0-9]+'?\n)");
     EXPECT_TRUE(std::regex_search(pdf, options)) << pdf;
     // The finishing step got the renderer's PDF, mobi2html's notes and the footer's room.
-    EXPECT_TRUE(pdf.starts_with("finished with: --notes ")) << pdf;
+    EXPECT_TRUE(pdf.starts_with("%PDF-finished with: --notes ")) << pdf;
     EXPECT_TRUE(Contains(pdf, ".notes --margin-bottom 15\nnotes: there\n%PDF-fake\n")) << pdf;
     EXPECT_TRUE(Contains(pdf, "It was a dark and stormy night."));
     EXPECT_TRUE(Contains(pdf, "src=\"images/__pic.jpg\""));

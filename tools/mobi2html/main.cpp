@@ -5,6 +5,7 @@
 #include "finishnotes.h"
 #include "htmlwriter.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -56,7 +57,13 @@ int main(int argc, char **argv)
     if (baseName.empty())
         baseName = "book";
     std::string writeError;
-    if (!m2h::writeBook(book, folder, baseName, writeError))
-        return failWith(bookPath, writeError, "cannot-write");
+    std::error_code cause;
+    if (!m2h::writeBook(book, folder, baseName, writeError, cause)) {
+        // A full disk, or a file larger than the system allows, is no room.
+        const bool noRoom = cause == std::errc::no_space_on_device ||
+                            cause == std::errc::file_too_large || cause.value() == EDQUOT;
+        return failWith(bookPath, writeError + ": " + cause.message(),
+                        noRoom ? "no-room" : "cannot-write");
+    }
     return 0;
 }
