@@ -193,7 +193,9 @@ bool MobiPdfCore::ConvertFile(const std::wstring &sourcePath, const std::wstring
 
         if (toolFailed() || !PathExists(htmlFile))
             return fail(toolFailure());
-        const std::wstring fixedHtml = FixupHtmlImages(htmlFile);
+        const std::wstring fixedHtml = FixupHtmlImages(htmlFile, [&] { return !converting(); });
+        if (!converting())
+            return false;
         if (!PathExists(fixedHtml))
             return fail(inWorkspace(FailReason::WorkspaceNotWritable));
         if (!runTool(GetToolPath(ToolName(L"wkhtmltopdf")), pageOptions, fixedHtml, pdfFile))
