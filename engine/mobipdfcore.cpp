@@ -201,7 +201,7 @@ bool MobiPdfCore::ConvertFile(const std::wstring &sourcePath, const std::wstring
         if (!runTool(GetToolPath(ToolName(L"wkhtmltopdf")), pageOptions, fixedHtml, pdfFile))
             return false;
         if (toolFailed(true) || !PdfFileIsWhole(pdfFile))
-            return fail(inWorkspace(FailReason::ConversionFailed));
+            return fail(toolFailure());
 
         const std::wstring finishOptions = L"--notes " + platform::QuoteArgument(notesFile) +
                                            L" --margin-bottom " +

@@ -151,7 +151,16 @@ public:
     virtual std::optional<int> ExitCode() { return std::nullopt; }
 };
 
-// Starts the script written for command with no window or terminal, its
+// The address space each tool may take, with all it starts: the renderer reserves about
+// 1.2 GiB of it before it reads a page, and a book whose pictures or markup need more than the
+// rest fails instead of taking the machine's memory.
+inline constexpr uint64_t kToolMemoryLimit = uint64_t(2) << 30;
+
+// Whether a tool's exit status says that it ran out of memory: the system ended it, or it
+// crashed, as a program does when an allocation fails under the limit.
+bool OutOfMemoryExit(int exitCode);
+
+// Starts the script written for command with no window or terminal, under kToolMemoryLimit, its
 // standard input from stdinRead and its standard output and error into
 // stdoutWrite. Takes its own copy of stdoutRead. nullptr if the process
 // cannot be started.

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -247,6 +248,12 @@ private:
 
 } // namespace
 
+bool OutOfMemoryExit(int exitCode)
+{
+    const int signal = exitCode - 128;
+    return signal == SIGKILL || signal == SIGSEGV || signal == SIGABRT || signal == SIGBUS;
+}
+
 std::unique_ptr<ToolProcess> StartScript(const std::wstring &scriptPath, const std::wstring &,
                                          PipeHandle stdinRead, PipeHandle stdoutRead,
                                          PipeHandle stdoutWrite)
@@ -278,6 +285,9 @@ std::unique_ptr<ToolProcess> StartScript(const std::wstring &scriptPath, const s
         ::close(output);
         return nullptr;
     }
+    // Set while the shell reads its script, before it starts the tool, which inherits it.
+    const rlimit memory = {rlim_t(kToolMemoryLimit), rlim_t(kToolMemoryLimit)};
+    ::prlimit(pid, RLIMIT_AS, &memory, nullptr);
     return std::make_unique<PosixToolProcess>(pid, output);
 }
 

@@ -246,6 +246,11 @@ std::string ScriptText(const std::wstring &, const std::wstring &)
     return text;
 }
 
+bool OutOfMemoryExit(int)
+{
+    return false; // the script's status does not reach the runner here
+}
+
 std::unique_ptr<ToolProcess> StartScript(const std::wstring &scriptPath,
                                          const std::wstring &command, PipeHandle stdinRead,
                                          PipeHandle stdoutRead, PipeHandle stdoutWrite)
@@ -285,7 +290,9 @@ std::unique_ptr<ToolProcess> StartScript(const std::wstring &scriptPath,
     // program itself is ended.
     HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+    limits.ProcessMemoryLimit = SIZE_T(kToolMemoryLimit);
     if (job && (!::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
                                            sizeof limits) ||
                 !::AssignProcessToJobObject(job, started.hProcess))) {

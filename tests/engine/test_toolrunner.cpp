@@ -251,6 +251,19 @@ TEST_F(ToolRunner, AScriptThatCannotBeWrittenFailsTheRun)
     fs::remove(m_home.Workspace());
 }
 
+#ifndef _WIN32
+// Every tool runs under the memory limit, and so does whatever it starts.
+TEST_F(ToolRunner, AToolRunsUnderTheMemoryLimit)
+{
+    EXPECT_TRUE(m_engine.RunTool(L"sh -c 'ulimit -v'"));
+    EXPECT_EQ(m_engine.Output, std::to_string(platform::kToolMemoryLimit / 1024) + "\n");
+    // An allocation beyond it fails.
+    m_engine.Output.clear();
+    EXPECT_TRUE(m_engine.RunTool(L"dd if=/dev/zero of=/dev/null bs=3G count=1"));
+    EXPECT_NE(m_engine.LastExitCode, 0);
+}
+#endif
+
 // cmd.exe takes the arguments as the recipe quotes them: a POSIX shell's case.
 #ifndef _WIN32
 TEST_F(ToolRunner, ArgumentsReachTheToolLiterally)

@@ -196,6 +196,8 @@ TEST_F(StandInRecipe, AToolThatFailsFailsTheJobWithItsReasonAndLeavesTheTargetAl
         {"mobi2html", nullptr, FailReason::ConversionFailed},
         {"wkhtmltopdf", nullptr, FailReason::ConversionFailed},
         {"pdffinish", "cannot-write", FailReason::WorkspaceNotWritable},
+        {"pdffinish", "no-room", FailReason::WorkspaceFull},
+        {"mobi2html", "too-large", FailReason::TooLarge},
         {"pdffinish", nullptr, FailReason::ConversionFailed},
     };
     for (const auto &test : cases) {

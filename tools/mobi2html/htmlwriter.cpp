@@ -8,6 +8,7 @@
 #include "htmlsanitizer.h"
 #include "htmltokens.h"
 #include "languagetag.h"
+#include "pictureguard.h"
 #include "scripttext.h"
 #include "textcodec.h"
 
@@ -313,7 +314,10 @@ bool writeBook(const Book &book, const std::filesystem::path &folder, const std:
         return false;
     };
 
+    PictureGuard pictures;
     for (const auto &file : book.files) {
+        if (!file.isMarkup && !pictures.admit(file.data))
+            continue;
         const auto path = folder / file.name;
         written.push_back(path);
         if (const int failed = writeFile(path, file.isMarkup ? sanitizeHtml(file.data) : file.data))

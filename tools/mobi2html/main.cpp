@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -21,9 +22,7 @@ int failWith(const std::string &subject, const std::string &message, const char 
     return 1;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int convert(int argc, char **argv)
 {
     if (argc != 3) {
         std::cerr << "usage: mobi2html <book> <output folder>\n"
@@ -66,4 +65,16 @@ int main(int argc, char **argv)
                         noRoom ? "no-room" : "cannot-write");
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A book that needs more memory than a tool may take fails for that.
+    try {
+        return convert(argc, argv);
+    } catch (const std::bad_alloc &) {
+        return failWith(argc > 1 ? argv[1] : "", "out of memory", "too-large");
+    }
 }

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <new>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -97,6 +98,10 @@ int main(int argc, char **argv)
         fs::remove(partial, ignored);
         return failWith(std::string(error.what()) + ": " + std::strerror(error.error),
                         writeReason(error.error));
+    } catch (const std::bad_alloc &) {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
+        return failWith(files[0] + ": out of memory", "too-large");
     } catch (const std::exception &error) {
         std::error_code ignored;
         fs::remove(partial, ignored);
