@@ -2,6 +2,7 @@
 
 #include "cexplorer.h"
 #include "loadpngresource.h"
+#include "pictureids.h"
 
 #include <QLabel>
 #include <QLinearGradient>
@@ -13,22 +14,16 @@ namespace {
 int g_firstInterval = 100;
 int g_laterInterval = 4000;
 
-const QSize kPictureSize(245, 456);
-
-// Bitmap 197, drawn for the screen's scale; a plain stand-in of its size
-// should the picture be missing.
+// The support picture, drawn for the screen's scale; a plain stand-in of its
+// size should the picture be missing.
 QPixmap AdPicture(qreal devicePixelRatio)
 {
-    const QString path = ScaledResourcePath(QStringLiteral("bmp"), 197, devicePixelRatio);
-    QPixmap picture(path);
-    if (!picture.isNull()) {
-        if (path.endsWith(QLatin1String("@2x.png")))
-            picture.setDevicePixelRatio(2);
-        return picture;
+    QPixmap shown = LoadBitmapResource(picture::kSupportPicture, devicePixelRatio);
+    if (shown.isNull()) {
+        shown = QPixmap(picture::kSupportPictureWidth, picture::kSupportPictureHeight);
+        shown.fill(QColor(243, 249, 255));
     }
-    picture = QPixmap(kPictureSize);
-    picture.fill(QColor(243, 249, 255));
-    return picture;
+    return shown;
 }
 
 } // namespace

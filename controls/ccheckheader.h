@@ -13,7 +13,6 @@ public:
 
     // The owner turns the box on once the columns exist.
     void SetCheckBoxShown(bool shown);
-    bool IsCheckBoxShown() const { return m_shown; }
     bool IsChecked() const { return m_checked; }
     void SetChecked(bool checked);
     // Where the box is drawn, in viewport coordinates.

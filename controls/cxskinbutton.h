@@ -30,8 +30,6 @@ public:
     explicit CxSkinButton(QWidget *parent = nullptr, Kind kind = Kind::PushButton);
     ~CxSkinButton() override;
 
-    Kind ButtonKind() const { return m_kind; }
-
     // Loads the four pictures (each :/png/<id>.png) and sizes the button to
     // the normal one, keeping its place. A missing picture leaves its state
     // to the normal one; without a normal picture the size stays.

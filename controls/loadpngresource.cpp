@@ -2,15 +2,34 @@
 
 #include <QFile>
 
+namespace {
+
+QString PlainPath(const QString &folder, int id)
+{
+    return QStringLiteral(":/%1/%2.png").arg(folder).arg(id);
+}
+
+QString DoubledPath(const QString &folder, int id)
+{
+    return QStringLiteral(":/%1/%2@2x.png").arg(folder).arg(id);
+}
+
+// The device pixel ratio of a picture read from the resource at path.
+qreal RatioOf(const QString &path)
+{
+    return path.endsWith(QLatin1String("@2x.png")) ? 2 : 1;
+}
+
+} // namespace
+
 QString ScaledResourcePath(const QString &folder, int id, qreal devicePixelRatio)
 {
-    const QString plain = QStringLiteral(":/%1/%2.png").arg(folder).arg(id);
     if (devicePixelRatio > 1) {
-        const QString doubled = QStringLiteral(":/%1/%2@2x.png").arg(folder).arg(id);
+        const QString doubled = DoubledPath(folder, id);
         if (QFile::exists(doubled))
             return doubled;
     }
-    return plain;
+    return PlainPath(folder, id);
 }
 
 std::unique_ptr<QImage> LoadPngResource(int id, qreal devicePixelRatio)
@@ -23,7 +42,24 @@ std::unique_ptr<QImage> LoadPngResource(int id, qreal devicePixelRatio)
     if (data.isEmpty())
         return nullptr;
     auto image = std::make_unique<QImage>(QImage::fromData(data, "PNG"));
-    if (!image->isNull() && path.endsWith(QLatin1String("@2x.png")))
-        image->setDevicePixelRatio(2);
+    if (!image->isNull())
+        image->setDevicePixelRatio(RatioOf(path));
     return image;
+}
+
+QPixmap LoadBitmapResource(int id, qreal devicePixelRatio)
+{
+    const QString path = ScaledResourcePath(QStringLiteral("bmp"), id, devicePixelRatio);
+    QPixmap bitmap(path);
+    if (!bitmap.isNull())
+        bitmap.setDevicePixelRatio(RatioOf(path));
+    return bitmap;
+}
+
+QIcon LoadIconResource(const QString &folder, int id)
+{
+    QIcon icon;
+    icon.addFile(PlainPath(folder, id));
+    icon.addFile(DoubledPath(folder, id));
+    return icon;
 }

@@ -86,9 +86,14 @@ public:
     // may be waiting.
     bool ReadToolOutput();
 
-    // Progress of the run. Each job moves it in kStepsPerJob steps, and a job
+    // Progress of the run. ProgressSteps drives the window's bar and the
+    // command line's count: each job moves it in kStepsPerJob steps, and a job
     // that ends early counts as all its steps done, so that it only ever moves
-    // on. ProgressValue is the percentage of the run's steps done.
+    // on. ProgressValue is the percentage of the run's steps done. JobShare
+    // (a job's whole points of 100) and ProgressBase (where the owner's bar
+    // stood when the job began, which the owner writes) are kept for owners
+    // that count in percentages; nothing here reads them, and with more than
+    // 100 jobs a share of whole points is 0, which is why the steps lead.
     static constexpr int32_t kStepsPerJob = 4;
     std::atomic<int32_t> JobShare{0};
     std::atomic<int32_t> ProgressValue{0};

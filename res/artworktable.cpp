@@ -1,5 +1,7 @@
 #include "artworktable.h"
 
+#include "pictureids.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -9,35 +11,37 @@ namespace {
 
 using enum Look;
 using enum FaceState;
+using namespace picture;
 
 // Normal, pressed and over face of each button; the disabled face is the
 // normal one again, which the button dims. The two Convert buttons are of one
 // height, side by side.
 constexpr ButtonFace kButtonFaces[] = {
-    {144, 156, 44, Banner, Normal, Glyph::SheetPlus, "Add File(s)"},
-    {189, 156, 44, Banner, Pressed, Glyph::SheetPlus, "Add File(s)"},
-    {143, 156, 44, Banner, Over, Glyph::SheetPlus, "Add File(s)"},
-    {147, 156, 44, Banner, Normal, Glyph::FolderPlus, "Add Folder"},
-    {145, 156, 44, Banner, Pressed, Glyph::FolderPlus, "Add Folder"},
-    {146, 156, 44, Banner, Over, Glyph::FolderPlus, "Add Folder"},
-    {162, 156, 44, Banner, Normal, Glyph::CrossInCircle, "Remove Selected"},
-    {160, 156, 44, Banner, Pressed, Glyph::CrossInCircle, "Remove Selected"},
-    {161, 156, 44, Banner, Over, Glyph::CrossInCircle, "Remove Selected"},
-    {159, 138, 44, Banner, Normal, Glyph::CrossInCircles, "Remove All"},
-    {157, 138, 44, Banner, Pressed, Glyph::CrossInCircles, "Remove All"},
-    {158, 138, 44, Banner, Over, Glyph::CrossInCircles, "Remove All"},
-    {150, 144, 50, Convert, Normal, Glyph::CirclingArrows, "Convert All"},
-    {148, 144, 50, Convert, Pressed, Glyph::CirclingArrows, "Convert All"},
-    {149, 144, 50, Convert, Over, Glyph::CirclingArrows, "Convert All"},
-    {165, 39, 25, Stop, Normal, Glyph::None, "STOP"},
-    {163, 39, 25, Stop, Pressed, Glyph::None, "STOP"},
-    {164, 39, 25, Stop, Over, Glyph::None, "STOP"},
-    {153, 186, 50, Convert, Normal, Glyph::CirclingArrows, "Convert Selected"},
-    {151, 186, 50, Convert, Pressed, Glyph::CirclingArrows, "Convert Selected"},
-    {152, 186, 50, Convert, Over, Glyph::CirclingArrows, "Convert Selected"},
-    {156, 77, 37, Help, Normal, Glyph::QuestionMark, "HELP"},
-    {154, 77, 37, Help, Pressed, Glyph::QuestionMark, "HELP"},
-    {155, 77, 37, Help, Over, Glyph::QuestionMark, "HELP"},
+    {kAddFiles.normal, 156, 44, Banner, Normal, Glyph::SheetPlus, "Add File(s)"},
+    {kAddFiles.pressed, 156, 44, Banner, Pressed, Glyph::SheetPlus, "Add File(s)"},
+    {kAddFiles.over, 156, 44, Banner, Over, Glyph::SheetPlus, "Add File(s)"},
+    {kAddFolder.normal, 156, 44, Banner, Normal, Glyph::FolderPlus, "Add Folder"},
+    {kAddFolder.pressed, 156, 44, Banner, Pressed, Glyph::FolderPlus, "Add Folder"},
+    {kAddFolder.over, 156, 44, Banner, Over, Glyph::FolderPlus, "Add Folder"},
+    {kRemoveSelected.normal, 156, 44, Banner, Normal, Glyph::CrossInCircle, "Remove Selected"},
+    {kRemoveSelected.pressed, 156, 44, Banner, Pressed, Glyph::CrossInCircle, "Remove Selected"},
+    {kRemoveSelected.over, 156, 44, Banner, Over, Glyph::CrossInCircle, "Remove Selected"},
+    {kRemoveAll.normal, 138, 44, Banner, Normal, Glyph::CrossInCircles, "Remove All"},
+    {kRemoveAll.pressed, 138, 44, Banner, Pressed, Glyph::CrossInCircles, "Remove All"},
+    {kRemoveAll.over, 138, 44, Banner, Over, Glyph::CrossInCircles, "Remove All"},
+    {kConvertAll.normal, 144, 50, Convert, Normal, Glyph::CirclingArrows, "Convert All"},
+    {kConvertAll.pressed, 144, 50, Convert, Pressed, Glyph::CirclingArrows, "Convert All"},
+    {kConvertAll.over, 144, 50, Convert, Over, Glyph::CirclingArrows, "Convert All"},
+    {kStop.normal, 39, 25, Stop, Normal, Glyph::None, "STOP"},
+    {kStop.pressed, 39, 25, Stop, Pressed, Glyph::None, "STOP"},
+    {kStop.over, 39, 25, Stop, Over, Glyph::None, "STOP"},
+    {kConvertSelected.normal, 186, 50, Convert, Normal, Glyph::CirclingArrows, "Convert Selected"},
+    {kConvertSelected.pressed, 186, 50, Convert, Pressed, Glyph::CirclingArrows,
+     "Convert Selected"},
+    {kConvertSelected.over, 186, 50, Convert, Over, Glyph::CirclingArrows, "Convert Selected"},
+    {kHelp.normal, 77, 37, Help, Normal, Glyph::QuestionMark, "HELP"},
+    {kHelp.pressed, 77, 37, Help, Pressed, Glyph::QuestionMark, "HELP"},
+    {kHelp.over, 77, 37, Help, Over, Glyph::QuestionMark, "HELP"},
 };
 
 // Pale glossy blue banner faces, green Convert faces, a small blue Stop face
@@ -73,20 +77,36 @@ constexpr QRgb kLightBlue = qRgb(177, 224, 255);
 
 constexpr Bitmap kBitmaps[] = {
     // The top banner.
-    {191, 800, 87, Fill::Gradient, {qRgb(144, 195, 230), qRgb(87, 150, 195)}, 2, {}, {}, {}},
+    {kBanner, 800, 87, Fill::Gradient, {qRgb(144, 195, 230), qRgb(87, 150, 195)}, 2, {}, {}, {}},
     // The 5-pixel strips.
-    {193, 800, 5, Fill::Gradient, {kLightBlue, kLightBlue}, 2, {}, {}, {}},
-    {194, 5, 2000, Fill::Gradient, {kLightBlue, qRgb(101, 182, 252)}, 2, {}, {}, {}},
+    {kTopStrip, 800, 5, Fill::Gradient, {kLightBlue, kLightBlue}, 2, {}, {}, {}},
+    {kSideStrip, 5, 2000, Fill::Gradient, {kLightBlue, qRgb(101, 182, 252)}, 2, {}, {}, {}},
     // The right-hand column around the advertisement panel.
-    {192, 800, 487, Fill::Gradient, {kLightBlue, qRgb(101, 182, 252), kLightBlue}, 3, {}, {}, {}},
+    {kAdColumn,
+     800,
+     487,
+     Fill::Gradient,
+     {kLightBlue, qRgb(101, 182, 252), kLightBlue},
+     3,
+     {},
+     {},
+     {}},
     // The panel under the file list.
-    {141, 518, 184, Fill::Panel, {qRgb(100, 100, 100), qRgb(243, 249, 255)}, 2, {}, {}, {}},
+    {kOptionsPanel,
+     518,
+     184,
+     Fill::Panel,
+     {qRgb(100, 100, 100), qRgb(243, 249, 255)},
+     2,
+     {},
+     {},
+     {}},
     // The backdrop the banner's buttons take their background from.
-    {218, 800, 574, Fill::Stack, {}, 0, {191, 192}, {}, {}},
+    {kBannerBackdrop, 800, 574, Fill::Stack, {}, 0, {kBanner, kAdColumn}, {}, {}},
     // Shown in the advertisement panel while no advertisement can be loaded.
-    {197,
-     245,
-     456,
+    {kSupportPicture,
+     kSupportPictureWidth,
+     kSupportPictureHeight,
      Fill::SupportPicture,
      {qRgb(255, 255, 255), qRgb(214, 234, 250), qRgb(22, 58, 104)},
      3,
@@ -96,8 +116,8 @@ constexpr Bitmap kBitmaps[] = {
 };
 
 constexpr StatusMark kStatusMarks[] = {
-    {231, 16, Mark::Finished, qRgb(112, 204, 90), qRgb(34, 132, 40)},
-    {232, 16, Mark::Failed, qRgb(246, 98, 84), qRgb(176, 24, 22)},
+    {kFinishedMark, 16, Mark::Finished, qRgb(112, 204, 90), qRgb(34, 132, 40)},
+    {kFailedMark, 16, Mark::Failed, qRgb(246, 98, 84), qRgb(176, 24, 22)},
 };
 
 } // namespace

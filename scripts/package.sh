@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a fresh Release tree, with Debian's
 # hardening flags: BUILD-DIR/tarnwick_<version>_<arch>.deb.
-#   scripts/package.sh [BUILD-DIR]      (default build/package)
+#   scripts/package.sh [--with-tests] [BUILD-DIR]      (default build/package)
+# With --with-tests the tree also holds the tests and benchmarks, built with
+# the same flags, so the test suite checks the very programs it packages.
 # A compiler launcher (ccache) is taken from CMAKE_CXX_COMPILER_LAUNCHER and
 # CMAKE_C_COMPILER_LAUNCHER in the environment.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+testing=OFF
+if [[ ${1:-} == --with-tests ]]; then
+    testing=ON
+    shift
+fi
 dir=${1:-build/package}
 
 scripts/install-deps.sh
@@ -19,7 +26,7 @@ export LDFLAGS
 
 rm -rf "$dir"
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DBUILD_TESTING=OFF >/dev/null
+    -DBUILD_TESTING=$testing >/dev/null
 cmake --build "$dir" -j "$(nproc)"
 (cd "$dir" && cpack -G DEB >/dev/null)
 ls "$dir"/tarnwick_*.deb

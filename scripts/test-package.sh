@@ -5,9 +5,15 @@
 # Tarnwick started from its menu entry's command under a virtual display,
 # then removed without a trace in /usr.
 #   scripts/test-package.sh [BUILD-DIR]      (default build/test-package)
+#   scripts/test-package.sh --built DIR      the package scripts/package.sh left in DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+built=no
+if [[ ${1:-} == --built ]]; then
+    built=yes
+    shift
+fi
 dir=${1:-build/test-package}
 
 scripts/install-deps.sh --package
@@ -20,12 +26,14 @@ fail() {
 }
 step() { echo "package: $*"; }
 
-# package.sh starts its tree afresh, so its log lies beside it.
-mkdir -p "$(dirname "$dir")"
-scripts/package.sh "$dir" >"$dir.log" 2>&1 || {
-    tail -40 "$dir.log"
-    fail "the package could not be built (whole log: $dir.log)"
-}
+if [[ $built == no ]]; then
+    # package.sh starts its tree afresh, so its log lies beside it.
+    mkdir -p "$(dirname "$dir")"
+    scripts/package.sh "$dir" >"$dir.log" 2>&1 || {
+        tail -40 "$dir.log"
+        fail "the package could not be built (whole log: $dir.log)"
+    }
+fi
 deb=$(ls "$root/$dir"/tarnwick_*.deb)
 field() { dpkg-deb --field "$deb" "$1"; }
 

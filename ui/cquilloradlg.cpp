@@ -7,6 +7,8 @@
 #include "controlids.h"
 #include "coptions.h"
 #include "cxskinbutton.h"
+#include "loadpngresource.h"
+#include "pictureids.h"
 #include "settingsstore.h"
 #include "windowplacement.h"
 
@@ -352,10 +354,8 @@ void CQuilloraDlg::SetupFileList()
     SetColumnWidths(3);
     m_fileList->ShowHeaderCheckBox();
     // The marks of finished and failed books, drawn for every scale.
-    for (auto [mark, id] : {std::pair{&m_finishedMark, 231}, std::pair{&m_failedMark, 232}}) {
-        mark->addFile(QStringLiteral(":/mark/%1.png").arg(id));
-        mark->addFile(QStringLiteral(":/mark/%1@2x.png").arg(id));
-    }
+    m_finishedMark = LoadIconResource(QStringLiteral("mark"), picture::kFinishedMark);
+    m_failedMark = LoadIconResource(QStringLiteral("mark"), picture::kFailedMark);
 }
 
 void CQuilloraDlg::CreateAdPanel()

@@ -192,13 +192,13 @@ private:
     QIcon m_failedMark;
 
     // The background bitmaps, as loaded for the screen scale in m_bitmapRatio.
-    QPixmap m_bitmap218;
-    QPixmap m_bitmap141;
-    QPixmap m_bitmap191;
-    QPixmap m_bitmap192;
-    QPixmap m_bitmap193;
-    QPixmap m_bitmap194;
-    QSize m_size141;
+    QPixmap m_bannerBackdrop; // the banner over the column: the banner buttons' backdrop
+    QPixmap m_optionsPanel;
+    QPixmap m_banner;
+    QPixmap m_adColumn;
+    QPixmap m_topStrip;
+    QPixmap m_sideStrip;
+    QSize m_optionsPanelSize;
     qreal m_bitmapRatio = 0;
     // Recomputed at every background drawing.
     QRect ListRect;

@@ -4,6 +4,7 @@
 #include "cquilloradlg.h"
 #include "cxskinbutton.h"
 #include "loadpngresource.h"
+#include "pictureids.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -18,15 +19,6 @@ namespace {
 constexpr int kBannerHeight = 87;
 constexpr int kStrip = 5;
 
-QPixmap LoadBitmap(int id, qreal devicePixelRatio)
-{
-    const QString path = ScaledResourcePath(QStringLiteral("bmp"), id, devicePixelRatio);
-    QPixmap bitmap(path);
-    if (path.endsWith(QLatin1String("@2x.png")))
-        bitmap.setDevicePixelRatio(2);
-    return bitmap;
-}
-
 // The first row below the rectangle (Qt's bottom() is its last row).
 int Bottom(const QRect &rect)
 {
@@ -38,13 +30,13 @@ int Bottom(const QRect &rect)
 void CQuilloraDlg::LoadBackgroundBitmaps()
 {
     m_bitmapRatio = devicePixelRatioF();
-    m_bitmap218 = LoadBitmap(218, m_bitmapRatio);
-    m_bitmap141 = LoadBitmap(141, m_bitmapRatio);
-    m_bitmap192 = LoadBitmap(192, m_bitmapRatio);
-    m_bitmap191 = LoadBitmap(191, m_bitmapRatio);
-    m_bitmap193 = LoadBitmap(193, m_bitmapRatio);
-    m_bitmap194 = LoadBitmap(194, m_bitmapRatio);
-    m_size141 = m_bitmap141.deviceIndependentSize().toSize();
+    m_bannerBackdrop = LoadBitmapResource(picture::kBannerBackdrop, m_bitmapRatio);
+    m_optionsPanel = LoadBitmapResource(picture::kOptionsPanel, m_bitmapRatio);
+    m_adColumn = LoadBitmapResource(picture::kAdColumn, m_bitmapRatio);
+    m_banner = LoadBitmapResource(picture::kBanner, m_bitmapRatio);
+    m_topStrip = LoadBitmapResource(picture::kTopStrip, m_bitmapRatio);
+    m_sideStrip = LoadBitmapResource(picture::kSideStrip, m_bitmapRatio);
+    m_optionsPanelSize = m_optionsPanel.deviceIndependentSize().toSize();
 }
 
 void CQuilloraDlg::SetupSkinButtons()
@@ -52,14 +44,18 @@ void CQuilloraDlg::SetupSkinButtons()
     struct Skin
     {
         CxSkinButton *button;
-        int normal, pressed, over, disabled;
+        picture::Faces faces;
         bool onBanner;
     };
     const Skin skins[] = {
-        {m_addFiles, 144, 189, 143, 144, true},         {m_addFolder, 147, 145, 146, 147, true},
-        {m_removeSelected, 162, 160, 161, 162, true},   {m_removeAll, 159, 157, 158, 159, true},
-        {m_convertAll, 150, 148, 149, 150, false},      {m_stop, 165, 163, 164, 165, false},
-        {m_convertSelected, 153, 151, 152, 153, false}, {m_help, 156, 154, 155, 156, true},
+        {m_addFiles, picture::kAddFiles, true},
+        {m_addFolder, picture::kAddFolder, true},
+        {m_removeSelected, picture::kRemoveSelected, true},
+        {m_removeAll, picture::kRemoveAll, true},
+        {m_convertAll, picture::kConvertAll, false},
+        {m_stop, picture::kStop, false},
+        {m_convertSelected, picture::kConvertSelected, false},
+        {m_help, picture::kHelp, true},
     };
     for (const Skin &skin : skins) {
         // The label is in the picture; it stays the button's name for screen
@@ -68,9 +64,11 @@ void CQuilloraDlg::SetupSkinButtons()
         skin.button->setAccessibleName(label);
         skin.button->setToolTip(label);
         skin.button->setText(QString());
-        skin.button->SetSkinImages(skin.normal, skin.pressed, skin.over, skin.disabled);
+        // The disabled face is the normal one, which the button dims.
+        const picture::Faces &faces = skin.faces;
+        skin.button->SetSkinImages(faces.normal, faces.pressed, faces.over, faces.normal);
         if (skin.onBanner)
-            skin.button->SetBackgroundBitmap(&m_bitmap218);
+            skin.button->SetBackgroundBitmap(&m_bannerBackdrop);
         else
             skin.button->SetBackgroundColor(BackgroundBrush.color());
     }
@@ -121,13 +119,13 @@ void CQuilloraDlg::DrawWindowBackground(QPainter &painter, const QRegion &region
 
     const int w = width();
     const int h = height();
-    painter.drawPixmap(QRect(0, 0, w, kBannerHeight), m_bitmap191);
-    painter.drawPixmap(QRect(0, kBannerHeight, w, kStrip), m_bitmap193);
+    painter.drawPixmap(QRect(0, 0, w, kBannerHeight), m_banner);
+    painter.drawPixmap(QRect(0, kBannerHeight, w, kStrip), m_topStrip);
     // Of the left strip's bitmap only its top rows, as many as the panel's bitmap has.
-    const qreal ratio = m_bitmap194.devicePixelRatio();
-    painter.drawPixmap(QRectF(0, kBannerHeight, kStrip, h - kBannerHeight), m_bitmap194,
-                       QRectF(0, 0, kStrip * ratio, m_size141.height() * ratio));
-    painter.drawPixmap(AdFrameRect.adjusted(-kStrip, -kStrip, kStrip, kStrip), m_bitmap192);
-    painter.drawPixmap(QRect(0, Bottom(AdFrameRect), w, kStrip), m_bitmap193);
-    painter.drawPixmap(OptionsRect, m_bitmap141);
+    const qreal ratio = m_sideStrip.devicePixelRatio();
+    painter.drawPixmap(QRectF(0, kBannerHeight, kStrip, h - kBannerHeight), m_sideStrip,
+                       QRectF(0, 0, kStrip * ratio, m_optionsPanelSize.height() * ratio));
+    painter.drawPixmap(AdFrameRect.adjusted(-kStrip, -kStrip, kStrip, kStrip), m_adColumn);
+    painter.drawPixmap(QRect(0, Bottom(AdFrameRect), w, kStrip), m_topStrip);
+    painter.drawPixmap(OptionsRect, m_optionsPanel);
 }

@@ -6,13 +6,6 @@
 #include <QWidget>
 #include <cstdint>
 
-namespace {
-
-constexpr int kDefaultWidth = 850;
-constexpr int kDefaultHeight = 650;
-
-} // namespace
-
 void LoadWindowPlacement(QWidget *window)
 {
     const QSettings settings;
@@ -32,7 +25,7 @@ void LoadWindowPlacement(QWidget *window)
     if (right != 0)
         window->resize(width, height);
     else
-        window->resize(kDefaultWidth, kDefaultHeight);
+        window->resize(window->minimumSize());
 
     if (ReadSettingsNumber(settings, QStringLiteral("Maximized"), 0) != 0)
         window->setWindowState(window->windowState() | Qt::WindowMaximized);
