@@ -137,9 +137,14 @@ bool MobiPdfCore::ConvertFile(const std::wstring &sourcePath, const std::wstring
         const auto free = platform::FreeBytes(FolderOfPath(base));
         return free && *free < kWorkspaceReserve ? FailReason::WorkspaceFull : reason;
     };
+    // Why the tool that ran last failed: what it said, else that it ran out of memory (the
+    // system ended it, or it crashed), else perhaps a full workspace.
     const auto toolFailure = [&] {
-        return m_toolReason != FailReason::None ? m_toolReason
-                                                : inWorkspace(FailReason::ConversionFailed);
+        if (m_toolReason != FailReason::None)
+            return m_toolReason;
+        if (LastExitCode && platform::OutOfMemoryExit(*LastExitCode))
+            return FailReason::TooLarge;
+        return inWorkspace(FailReason::ConversionFailed);
     };
     // A tool that is not there, or cannot be started, is a missing tool.
     const auto runTool = [&](const std::wstring &tool, const std::wstring &options,

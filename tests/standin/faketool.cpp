@@ -8,7 +8,8 @@
 //     whether the notes they name are there, and holds IN.
 // FAKETOOL_FAIL=<name> makes that tool exit 1 having written nothing, after the
 // line "tarnwick-reason: <FAKETOOL_REASON>" when that is set;
-// FAKETOOL_SLEEP=<ms> makes every tool sleep first; FAKETOOL_HANG=<name> makes
+// FAKETOOL_ABORT=<name> makes that tool abort at once, as a crash or an allocation that
+// fails does; FAKETOOL_SLEEP=<ms> makes every tool sleep first; FAKETOOL_HANG=<name> makes
 // that tool wait for ten minutes, for whoever means to end it.
 // FAKETOOL_PIDS=<file> has each tool add its process id to the file as it starts.
 // FAKETOOL_PDF_BYTES=<n> pads the "PDF" to at least n bytes.
@@ -178,6 +179,8 @@ int main(int argc, char **argv)
         std::this_thread::sleep_for(std::chrono::minutes(10));
     if (const char *sleep = std::getenv("FAKETOOL_SLEEP"))
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(sleep)));
+    if (const char *abort = std::getenv("FAKETOOL_ABORT"); abort && name == abort)
+        std::abort(); // as a program does when an allocation fails under a memory limit
     if (const char *fail = std::getenv("FAKETOOL_FAIL"); fail && name == fail) {
         if (const char *reason = std::getenv("FAKETOOL_REASON"))
             std::printf("tarnwick-reason: %s\n", reason);

@@ -214,6 +214,20 @@ TEST_F(StandInRecipe, AToolThatFailsFailsTheJobWithItsReasonAndLeavesTheTargetAl
     }
 }
 
+#ifndef _WIN32
+// The script passes a tool's end by a signal on (there is no exit status on Windows).
+TEST_F(StandInRecipe, AToolThatRunsOutOfMemoryFailsTheBookAsTooLarge)
+{
+    std::ofstream(m_out / "novel.pdf") << "the user's own PDF";
+    SetEnv("FAKETOOL_ABORT", "wkhtmltopdf");
+    EXPECT_EQ(Convert(), JobState::Failed);
+    SetEnv("FAKETOOL_ABORT", nullptr);
+    EXPECT_EQ(m_engine.GetJob(0).Reason, FailReason::TooLarge);
+    EXPECT_EQ(ReadFile(m_out / "novel.pdf"), "the user's own PDF");
+    EXPECT_EQ(ListFolder(m_home.Workspace()), "");
+}
+#endif
+
 TEST_F(StandInRecipe, ASourceThatCannotBeCopiedFailsAfterOneStep)
 {
     fs::remove(m_book);
