@@ -44,6 +44,10 @@ int &CQuilloraApp::BeforeStart(int &argc)
 CQuilloraApp::CQuilloraApp(int &argc, char **argv) : QApplication(BeforeStart(argc), argv)
 {
     setOrganizationName(QStringLiteral("Brimlow"));
+#ifndef Q_OS_WIN
+    // Qt takes the name from argv[0], which is the link's name when started through one.
+    setApplicationName(QFileInfo(applicationFilePath()).fileName());
+#endif
     // Ties the window to its menu entry and icon.
     setDesktopFileName(QStringLiteral(TARNWICK_APP_ID));
     // The window may hide while a stopped run finishes; only its end ends

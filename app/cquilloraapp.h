@@ -2,8 +2,9 @@
 
 #include <QApplication>
 
-// The application object. Its name is the program file's (Qt's default), so
-// a copy under another name keeps settings of its own.
+// The application object. Its name is the program file's, so a copy under
+// another name keeps settings of its own, while a link (`tarnwick`) is the
+// program it points to.
 class CQuilloraApp : public QApplication
 {
     Q_OBJECT

@@ -8,24 +8,36 @@ const char *const kCliUsage =
     "Converts e-books (.azw, .azw3, .mobi, .prc) to PDF. A folder stands for the books\n"
     "directly inside it. KFX books are not supported.\n"
     "\n"
+    "Options:\n"
     "  -o, --output DIR       write the PDFs into DIR\n"
     "      --beside-source    write each PDF beside its book (the default)\n"
+    "      --page-size NAME   a4, a5, letter, legal or 6x9 (default a4)\n"
     "      --page-width MM    page width in millimetres, to a tenth (default 210)\n"
     "      --page-height MM   page height in millimetres, to a tenth (default 297)\n"
     "      --overwrite        replace existing PDFs (default: skip those books)\n"
     "  -j, --jobs N           convert up to N books at once (default: one per core, as\n"
     "                         many as fit in the free memory)\n"
+    "  -q, --quiet            print only errors\n"
+    "      --json             print one JSON object per book on standard output:\n"
+    "                         book, pdf, status (converted, skipped, failed or\n"
+    "                         stopped), reason, pages and seconds\n"
     "  -v, --verbose          show the tools' own output\n"
     "      --version          show the version\n"
     "  -h, --help             show this help\n"
     "\n"
-    "Page sizes run from 50 to 1000 mm. A book whose PDF exists is skipped, not failed.\n"
-    "Exit status: 0 when no book failed, 1 when one failed or the run was stopped, 2 for a\n"
-    "bad command line, 128 + the signal's number when a signal stopped the run.\n"
+    "Page sizes run from 50 to 1000 mm; US Letter is 215.9 x 279.4. A book whose PDF\n"
+    "exists is skipped, not failed. Results go to standard output, failures and\n"
+    "warnings to standard error. The output folder is checked before the first book.\n"
     "Ctrl-C, SIGTERM or SIGHUP (the terminal closing) stops the run: the tools at\n"
     "work are ended, the books in progress are left unconverted and their temporary\n"
     "files are removed; the PDFs written so far stay. A second one ends the program\n"
-    "at once.\n";
+    "at once.\n"
+    "\n"
+    "Exit status:\n"
+    "  0      no book failed\n"
+    "  1      a book failed, or the run was stopped\n"
+    "  2      a bad command line, or an output folder that cannot be written\n"
+    "  128+N  signal N stopped the run\n";
 
 namespace {
 
@@ -49,11 +61,26 @@ bool ParseMillimetres(const std::string &text, PaperLength &value)
     return true;
 }
 
+// "a4, a5, letter, legal or 6x9"
+std::string PageSizeNames()
+{
+    std::string names;
+    const auto sizes = NamedPageSizes();
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        if (i > 0)
+            names += i + 1 == sizes.size() ? " or " : ", ";
+        names += sizes[i].Name;
+    }
+    return names;
+}
+
 } // namespace
 
 bool ParseCliArguments(const std::vector<std::string> &args, CliArguments &out, std::string &error)
 {
     bool optionsEnded = false;
+    std::optional<PageSize> pageSize; // --page-size
+    bool sideGiven = false;           // --page-width or --page-height
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string &arg = args[i];
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
@@ -88,6 +115,10 @@ bool ParseCliArguments(const std::vector<std::string> &args, CliArguments &out, 
             out.version = true;
         } else if (name == "-v" || name == "--verbose") {
             out.verbose = true;
+        } else if (name == "-q" || name == "--quiet") {
+            out.quiet = true;
+        } else if (name == "--json") {
+            out.json = true;
         } else if (name == "--overwrite") {
             out.overwrite = true;
         } else if (name == "--beside-source") {
@@ -103,6 +134,7 @@ bool ParseCliArguments(const std::vector<std::string> &args, CliArguments &out, 
         } else if (name == "--page-width" || name == "--page-height") {
             if (!takeValue())
                 return false;
+            sideGiven = true;
             PaperLength &field = name == "--page-width" ? out.pageWidth : out.pageHeight;
             if (!ParseMillimetres(value, field)) {
                 error = name + " wants millimetres (to a tenth) from " +
@@ -110,6 +142,15 @@ bool ParseCliArguments(const std::vector<std::string> &args, CliArguments &out, 
                         ", not '" + value + "'";
                 return false;
             }
+        } else if (name == "--page-size") {
+            if (!takeValue())
+                return false;
+            const NamedPageSize *named = FindNamedPageSize(value);
+            if (!named) {
+                error = name + " wants " + PageSizeNames() + ", not '" + value + "'";
+                return false;
+            }
+            pageSize = named->Size;
         } else if (name == "-j" || name == "--jobs") {
             if (!takeValue())
                 return false;
@@ -123,7 +164,7 @@ bool ParseCliArguments(const std::vector<std::string> &args, CliArguments &out, 
             return false;
         }
         if (inlineValue && name != "-o" && name != "--output" && name != "--page-width" &&
-            name != "--page-height" && name != "--jobs") {
+            name != "--page-height" && name != "--page-size" && name != "--jobs") {
             error = name + " takes no value";
             return false;
         }
@@ -133,6 +174,14 @@ bool ParseCliArguments(const std::vector<std::string> &args, CliArguments &out, 
     if (!out.outputFolder.empty() && out.besideSource) {
         error = "choose either --output or --beside-source, not both";
         return false;
+    }
+    if (pageSize) {
+        if (sideGiven) {
+            error = "choose either --page-size or --page-width and --page-height, not both";
+            return false;
+        }
+        out.pageWidth = pageSize->Width;
+        out.pageHeight = pageSize->Height;
     }
     if (out.inputs.empty()) {
         error = "no books given";

@@ -19,6 +19,8 @@ struct CliArguments
     int32_t jobs = 0; // books converted at once; 0: as many as the machine takes
     bool overwrite = false;
     bool verbose = false;
+    bool quiet = false; // only errors
+    bool json = false;  // one JSON object per book on standard output
     bool help = false;
     bool version = false;
 };

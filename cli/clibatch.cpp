@@ -146,9 +146,8 @@ void CliBatch::Run(std::atomic<bool> &stopAsked)
     }
     for (size_t book = 0; book < m_books.size(); ++book) {
         if (!m_started[book])
-            m_console.JobEnded(int32_t(book), JobState::Stopped, {}, {});
+            m_console.JobEnded(int32_t(book), JobState::Stopped, {}, {}, 0);
     }
-    m_console.Finish();
 }
 
 int32_t CliBatch::NextBook() const
@@ -166,6 +165,8 @@ void CliBatch::Start(Slot &slot, int32_t book)
     m_started[size_t(book)] = true;
     slot.book = book;
     slot.steps = 0;
+    slot.announced = false;
+    slot.started = std::chrono::steady_clock::now();
     slot.engine.ClearJobs();
     slot.engine.AddJob(m_books[size_t(book)].c_str());
     slot.engine.StartConversion();
@@ -202,17 +203,21 @@ int32_t CliBatch::Handle(Slot &slot, StatusEvent event, JobState state)
         }
         return 0;
     case StatusEvent::JobStateChanged:
-        if (state == JobState::Converting) {
-            m_console.JobStarted(book);
-        } else if (state == JobState::Processing) {
+        if (state == JobState::Processing) {
+            // A book is converting from its first step on, once its PDF may be made: a book
+            // that is skipped never starts, and the books are counted in the order they start.
+            if (!std::exchange(slot.announced, true))
+                m_console.JobStarted(book);
             ShowProgress(slot, false);
         } else if (state == JobState::Finished || state == JobState::Failed ||
                    state == JobState::Stopped) {
             // Whatever its outcome, the book's share of the run is done.
             ShowProgress(slot, true);
             const JobItem job = slot.engine.GetJob(0);
+            const std::chrono::duration<double> took =
+                std::chrono::steady_clock::now() - slot.started;
             m_console.JobEnded(book, state, ToUtf8(job.TargetPath),
-                               ToUtf8(FailReasonLine(job.Reason, job.ReasonDetail)));
+                               ToUtf8(FailReasonLine(job.Reason, job.ReasonDetail)), took.count());
             if (state == JobState::Finished) {
                 std::lock_guard guard(m_mutex);
                 m_made.emplace_back(book, job.TargetPath);

@@ -3,6 +3,7 @@
 #include "azwpdfeng.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -34,9 +35,10 @@ public:
     CliBatch(const CliBatch &) = delete;
     CliBatch &operator=(const CliBatch &) = delete;
 
-    // Converts every book and returns when all runs have ended. Once
-    // `stopAsked` is set (it is cleared when seen), every run stops and no
-    // book starts; the books never started count as stopped.
+    // Converts every book and returns when all runs have ended; the caller
+    // then finishes the console. Once `stopAsked` is set (it is cleared when
+    // seen), every run stops and no book starts; the books never started
+    // count as stopped.
     void Run(std::atomic<bool> &stopAsked);
 
 private:
@@ -47,6 +49,8 @@ private:
         int32_t book = -1;             // the book of the run, -1 when idle
         bool ended = false;            // the run has ended; guarded by m_mutex
         std::atomic<int32_t> steps{0}; // progress steps of the run so far
+        bool announced = false;        // the book was shown as converting
+        std::chrono::steady_clock::time_point started;
     };
 
     static int32_t OnStatus(void *data, int32_t event, int32_t index, int32_t value);

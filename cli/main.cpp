@@ -12,9 +12,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -93,6 +96,33 @@ std::vector<fs::path> BooksInFolder(const QuilloraEng &engine, const fs::path &f
 
 void Discard(std::string_view) {}
 
+// Why PDFs cannot be written into that folder, or nothing: it must exist, be a folder and take
+// a new file (tried with one, which is removed at once).
+std::string OutputFolderProblem(const fs::path &folder)
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(folder, error);
+    if (!fs::exists(status))
+        return "the output folder doesn't exist";
+    if (!fs::is_directory(status))
+        return "the output folder is not a folder";
+    std::random_device random;
+    const fs::path probe =
+        folder / (".tarnwick-probe-" + std::to_string(random()) + std::to_string(random()));
+    errno = 0;
+#ifdef _WIN32
+    std::FILE *file = _wfopen(probe.c_str(), L"wx");
+#else
+    std::FILE *file = std::fopen(probe.c_str(), "wx");
+#endif
+    if (file) {
+        std::fclose(file);
+        fs::remove(probe, error);
+        return {};
+    }
+    return std::string("the output folder cannot be written (") + std::strerror(errno) + ")";
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -113,10 +143,13 @@ int main(int argc, char **argv)
     }
 
     std::error_code fsError;
-    if (!args.outputFolder.empty() && !fs::is_directory(args.outputFolder, fsError)) {
-        std::fprintf(stderr, "tarnwick-cli: the output folder doesn't exist: %s\n",
-                     args.outputFolder.c_str());
-        return 2;
+    if (!args.outputFolder.empty()) {
+        // Found now, or once for each book after its conversion.
+        if (const std::string problem = OutputFolderProblem(args.outputFolder); !problem.empty()) {
+            std::fprintf(stderr, "tarnwick-cli: %s: %s\n", problem.c_str(),
+                         args.outputFolder.c_str());
+            return 2;
+        }
     }
 
     // The engine's own diagnostics and the tools' output only when asked for;
@@ -134,19 +167,24 @@ int main(int argc, char **argv)
     options.PageHeight = args.pageHeight;
     GlobalOptions = &options;
 
+    CliConsole::Style style;
+    style.terminal = isatty(fileno(stdout)) != 0;
+    style.quiet = args.quiet;
+    style.json = args.json;
+
     // The engine that judges which files are books; each run has one of its own.
     AzwPdfEng engine;
     std::vector<std::string> queued;
     std::vector<std::wstring> books;
-    int refused = 0;
+    // What is no book is told once the console knows the books: each input and why.
+    std::vector<std::pair<std::string, std::string>> refusals;
+    std::vector<std::string> notes;
     const auto queue = [&](const fs::path &book) {
         // Absolute, so that "beside the book" has a folder to go to.
         const fs::path absolute = fs::absolute(book, fsError).lexically_normal();
         const std::wstring path = WideArgument(absolute.string());
         if (!engine.IsSupportedSource(path)) {
-            std::fprintf(stderr, "tarnwick-cli: not a book (%s): %s\n", BookKinds(engine).c_str(),
-                         book.string().c_str());
-            ++refused;
+            refusals.emplace_back(book.string(), "not a book (" + BookKinds(engine) + ")");
             return;
         }
         // Shown as UTF-8: the bytes of a name that are not UTF-8 show as replacement characters.
@@ -157,17 +195,20 @@ int main(int argc, char **argv)
         if (fs::is_directory(input, fsError)) {
             const auto found = BooksInFolder(engine, input);
             if (found.empty())
-                std::fprintf(stderr, "tarnwick-cli: no books (%s) in %s\n",
-                             BookKinds(engine).c_str(), input.c_str());
+                notes.push_back("tarnwick-cli: no books (" + BookKinds(engine) + ") in " + input);
             for (const auto &book : found)
                 queue(book);
         } else if (fs::exists(input, fsError)) {
             queue(input);
         } else {
-            std::fprintf(stderr, "tarnwick-cli: no such file or folder: %s\n", input.c_str());
-            ++refused;
+            refusals.emplace_back(input, "no such file or folder");
         }
     }
+    CliConsole console(style, queued);
+    for (const std::string &note : notes)
+        console.Note(note);
+    for (const auto &[input, reason] : refusals)
+        console.Refused(input, reason);
 
     CliBatch::Options batch;
     batch.targetFolder =
@@ -177,20 +218,14 @@ int main(int argc, char **argv)
                                : DefaultJobCount(std::thread::hardware_concurrency(),
                                                  platform::AvailableMemoryBytes());
 
-    CliConsole console(isatty(fileno(stdout)) != 0, queued);
     if (!queued.empty())
         CliBatch(std::move(books), console, std::move(batch)).Run(g_stopAsked);
     GlobalOptions = nullptr;
+    console.Finish();
 
-    const int failed = console.Failed() + refused;
-    std::printf("%d converted, %d skipped, %d failed", console.Converted(), console.Skipped(),
-                failed);
-    if (console.Stopped() > 0)
-        std::printf(", %d stopped", console.Stopped());
-    std::printf("\n");
     // Stopped by a signal: the shell's status for it, even if no book was left.
     if (const int signal = g_signal.load())
         return 128 + signal;
-    const bool nothing = queued.empty() && refused == 0;
-    return failed == 0 && console.Stopped() == 0 && !nothing ? 0 : 1;
+    const bool nothing = queued.empty() && refusals.empty();
+    return console.Failed() == 0 && console.Stopped() == 0 && !nothing ? 0 : 1;
 }

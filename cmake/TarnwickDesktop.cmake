@@ -38,7 +38,7 @@ foreach(type ${TARNWICK_OPENED_MIME_TYPES})
     list(APPEND TARNWICK_METAINFO_MEDIATYPES "    <mediatype>${type}</mediatype>")
 endforeach()
 list(JOIN TARNWICK_METAINFO_MEDIATYPES "\n" TARNWICK_METAINFO_MEDIATYPES)
-set(TARNWICK_DESKTOP_EXEC Tarnwick)
+set(TARNWICK_DESKTOP_EXEC tarnwick)
 
 set(desktop ${CMAKE_BINARY_DIR}/desktop)
 set(TARNWICK_DESKTOP_FILE ${desktop}/${TARNWICK_APP_ID}.desktop)

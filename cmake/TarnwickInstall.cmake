@@ -2,7 +2,8 @@
 # and an installation share one layout: <dir>/Tarnwick, <dir>/tarnwick-cli,
 # <dir>/core/mobi2html, <dir>/core/pdffinish and <dir>/core/wkhtmltopdf, a link
 # to the system's.
-# Installed, <dir> is lib/tarnwick with links to the programs in bin.
+# Installed, <dir> is lib/tarnwick with links to the programs in bin (on Linux
+# also `tarnwick` for Tarnwick).
 
 include(GNUInstallDirs)
 
@@ -12,13 +13,23 @@ file(MAKE_DIRECTORY ${TARNWICK_CORE_DIR})
 file(CREATE_LINK ${WKHTMLTOPDF_EXECUTABLE} ${TARNWICK_CORE_DIR}/wkhtmltopdf SYMBOLIC)
 
 set(TARNWICK_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/tarnwick)
-foreach(program Tarnwick tarnwick-cli)
+# On Linux the window program is also `tarnwick`, as commands are spelt there.
+set(command_links Tarnwick:Tarnwick tarnwick-cli:tarnwick-cli)
+if(UNIX AND NOT APPLE)
+    list(APPEND command_links tarnwick:Tarnwick)
+endif()
+foreach(link ${command_links})
+    string(REPLACE ":" ";" link ${link})
+    list(GET link 0 command)
+    list(GET link 1 program)
     if(TARGET ${program})
-        install(TARGETS ${program} RUNTIME DESTINATION ${TARNWICK_INSTALL_DIR})
+        if(command STREQUAL program)
+            install(TARGETS ${program} RUNTIME DESTINATION ${TARNWICK_INSTALL_DIR})
+        endif()
         install(CODE "
             file(MAKE_DIRECTORY \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR})
             file(CREATE_LINK ../${TARNWICK_INSTALL_DIR}/${program}
-                 \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program} SYMBOLIC)")
+                 \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${command} SYMBOLIC)")
     endif()
 endforeach()
 # The advertisement panel's web view, loaded from beside the program.

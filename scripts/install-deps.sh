@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config clang-format
     qt6-base-dev libgl-dev fonts-dejavu-core fonts-dejavu-extra qt6-webengine-dev
-    libmobi-dev libmobi-tools libstb-dev wkhtmltopdf libqpdf-dev qpdf libicu-dev
+    libmobi-dev libmobi-tools libstb-dev wkhtmltopdf libqpdf-dev qpdf libicu-dev help2man
     fonts-noto-core fonts-noto-cjk
     googletest libgtest-dev poppler-utils
     xvfb xauth xdotool libx11-dev
@@ -16,7 +16,7 @@ for option in "$@"; do
     case $option in
     --windows) packages+=(mingw-w64 g++-mingw-w64-x86-64-posix wine wine64) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;; # libFuzzer and the sanitizers' runtimes
-    --package) packages+=(dpkg-dev lintian) ;; # dpkg-shlibdeps, and the package's check
+    --package) packages+=(dpkg-dev lintian man-db) ;; # dpkg-shlibdeps, and the package's check
     esac
 done
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as a user meets it: built from a fresh Release tree
 # (scripts/package.sh), its control fields and contents checked, lintian,
-# installed with apt-get, the sample converted by the installed tarnwick-cli,
+# installed with apt-get, tarnwick and the manual pages checked, the sample
+# converted by the installed tarnwick-cli,
 # Tarnwick started from its menu entry's command under a virtual display,
 # then removed without a trace in /usr.
 #   scripts/test-package.sh [BUILD-DIR]      (default build/test-package)
@@ -71,6 +72,11 @@ for file in "${expected[@]}"; do
     printf '%s\n' "${files[@]}" | grep -qx "$file" || fail "$file is not in the package"
 done
 
+step "tarnwick and the manual pages"
+for file in /usr/bin/tarnwick /usr/share/man/man1/{tarnwick,tarnwick-cli,Tarnwick}.1.gz; do
+    printf '%s\n' "${files[@]}" | grep -qx "$file" || fail "$file is not in the package"
+done
+
 step "lintian"
 lintian --fail-on error "$deb"
 
@@ -80,6 +86,17 @@ apt_get install "$deb" >/dev/null
 [[ -e /usr/share/mime/application/vnd.amazon.ebook.xml ]] || fail "the book type is not registered"
 grep -q "^application/vnd.amazon.ebook=.*$id.desktop" /usr/share/applications/mimeinfo.cache ||
     fail "the menu entry does not open books"
+
+step "tarnwick is the window program, and man renders its pages without a warning"
+[[ $(readlink -f /usr/bin/tarnwick) == "$private/Tarnwick" ]] || fail "tarnwick is $(readlink -f /usr/bin/tarnwick)"
+[[ $(tarnwick --version) == "tarnwick $(field Version)" ]] || fail "tarnwick --version: $(tarnwick --version)"
+for page in tarnwick:--version tarnwick-cli:--page-size Tarnwick:--version; do
+    file=/usr/share/man/man1/${page%%:*}.1.gz
+    warnings=$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null) || fail "man -l $file failed"
+    [[ -z $warnings ]] || fail "man -l $file warns: $warnings"
+    text=$(MANWIDTH=80 man -l "$file")
+    grep -q "^NAME" <<<"$text" && grep -q -- "${page#*:}" <<<"$text" || fail "man -l $file shows: $text"
+done
 
 step "every library the programs load comes with a dependency"
 closure=$(apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts \

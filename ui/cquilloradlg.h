@@ -32,6 +32,9 @@ class CQuilloraDlg : public QDialog
     Q_OBJECT
 
 public:
+    // The file list's columns.
+    enum Column { FileColumn, SizeColumn, PathColumn, StatusColumn, ColumnCount };
+
     CQuilloraDlg();
     ~CQuilloraDlg() override;
 
@@ -83,9 +86,6 @@ protected:
 #endif
 
 private:
-    // The file list's columns.
-    enum Column { FileColumn, SizeColumn, PathColumn, StatusColumn, ColumnCount };
-
     void CreateControls();
     void OnInitDialog();
     bool UpdateData(bool saveAndValidate);

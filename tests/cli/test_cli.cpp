@@ -1,11 +1,16 @@
+#include "cliconsole.h"
 #include "testsupport.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -34,6 +39,25 @@ Result RunCli(const std::string &arguments)
 bool Contains(const std::string &text, const std::string &part)
 {
     return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A field of what pdfinfo says of a PDF.
+std::string PdfInfo(const fs::path &pdf, const std::string &field)
+{
+    for (const std::string &line : Lines(RunProcess({"pdfinfo", pdf.string()}).Output)) {
+        if (line.rfind(field + ":", 0) == 0)
+            return line.substr(line.find_first_not_of(' ', field.size() + 1));
+    }
+    return {};
 }
 
 class Cli : public testing::Test
@@ -72,11 +96,63 @@ TEST_F(Cli, HelpAndBadArguments)
             << bad.output;
         EXPECT_TRUE(Contains(bad.output, "Try 'tarnwick-cli --help'"));
     }
+}
 
-    const Result noFolder = RunCli("-o " + ShellQuote((m_home.Path() / "nowhere").string()) + " " +
-                                   ShellQuote((m_books / "sample.azw").string()));
-    EXPECT_EQ(noFolder.status, 2);
-    EXPECT_TRUE(Contains(noFolder.output, "the output folder doesn't exist"));
+// An output folder that cannot take the PDFs is found before any book converts: one line that
+// says why, status 2, and nothing written anywhere.
+TEST_F(Cli, AnOutputFolderThatCannotBeWrittenEndsTheRunBeforeItStarts)
+{
+    std::ofstream(m_home.Path() / "file") << "not a folder";
+    const fs::path readOnly = m_home.Path() / "read-only";
+    fs::create_directories(readOnly);
+    fs::permissions(readOnly, fs::perms::owner_write, fs::perm_options::remove);
+    // The superuser writes into any folder of its own; sysfs refuses new files even to it.
+    const fs::path unwritable = geteuid() == 0 ? fs::path("/sys") : readOnly;
+
+    const std::pair<fs::path, std::string> cases[] = {
+        {m_home.Path() / "nowhere", "the output folder doesn't exist"},
+        {m_home.Path() / "file", "the output folder is not a folder"},
+        {unwritable, "the output folder cannot be written (Permission denied)"},
+    };
+    for (const auto &[folder, problem] : cases) {
+        const ProcessResult run =
+            RunShell(ShellQuote(CLI_PATH) + " -o " + ShellQuote(folder.string()) + " " +
+                     ShellQuote(m_books.string()));
+        EXPECT_EQ(run.ExitCode, 2) << folder;
+        EXPECT_EQ(run.Errors, "tarnwick-cli: " + problem + ": " + folder.string() + "\n");
+        EXPECT_EQ(run.Output, "");
+    }
+    EXPECT_EQ(ListFolder(m_books), "notabook.azw sample.azw");
+    EXPECT_EQ(ListFolder(readOnly), "");
+    EXPECT_FALSE(fs::exists(m_home.Workspace()) && !ListFolder(m_home.Workspace()).empty());
+}
+
+// Results on standard output, failures on standard error, and with --quiet only the failures.
+TEST_F(Cli, ResultsGoToStandardOutputAndFailuresToStandardError)
+{
+    const std::string command = ShellQuote(CLI_PATH) + " --jobs 1 -o " +
+                                ShellQuote(m_out.string()) + " " + ShellQuote(m_books.string());
+    const std::string sample = (m_books / "sample.azw").string();
+    const std::string failed =
+        "failed: " + (m_books / "notabook.azw").string() + ": not an AZW/MOBI book\n";
+
+    const ProcessResult run = RunShell(command + " " + ShellQuote((m_books / "x.epub").string()));
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(Contains(run.Output,
+                         "converted: " + sample + " -> " + (m_out / "sample.pdf").string() + "\n"))
+        << run.Output;
+    EXPECT_TRUE(Contains(run.Output, "converting 1/2: "));
+    EXPECT_TRUE(Contains(run.Output, "\n1 converted, 0 skipped, 2 failed\n"));
+    EXPECT_FALSE(Contains(run.Output, "failed:")) << run.Output;
+    EXPECT_EQ(run.Errors, "tarnwick-cli: no such file or folder: " + (m_books / "x.epub").string() +
+                              "\n" + failed);
+
+    fs::remove(m_out / "sample.pdf");
+    const ProcessResult quiet = RunShell(command + " --quiet");
+    EXPECT_EQ(quiet.ExitCode, 1);
+    EXPECT_EQ(quiet.Output, "");
+    EXPECT_EQ(quiet.Errors, failed);
+    EXPECT_TRUE(fs::exists(m_out / "sample.pdf"));
 }
 
 TEST_F(Cli, ConvertsAFolderIntoTheOutputFolderAndReportsEachBook)
@@ -182,15 +258,6 @@ std::string PdfSummary(const fs::path &pdf)
         .Output;
 }
 
-std::vector<std::string> Lines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // Books of different lengths, two at a time: each PDF is the one that the book makes alone,
 // and every line of the output is one whole line of its own kind.
 TEST_F(Cli, TwoBooksAtOnceMakeThePdfsThatOneAtATimeMakes)
@@ -216,15 +283,22 @@ TEST_F(Cli, TwoBooksAtOnceMakeThePdfsThatOneAtATimeMakes)
     EXPECT_TRUE(Contains(PdfSummary(m_out / "linked.pdf"), "1.2.1 A Detour"));
     EXPECT_TRUE(Contains(PdfSummary(m_out / "oldformat.pdf"), "picture 4 120 80"));
 
-    // The lines of one at a time, in whatever order the books end.
+    // The lines of one at a time, in whatever order the books end and start.
     std::string outputOne = one.output;
     for (size_t at; (at = outputOne.find(alone.string())) != std::string::npos;)
         outputOne.replace(at, alone.string().size(), m_out.string());
-    std::vector<std::string> linesOne = Lines(outputOne);
-    std::vector<std::string> linesTwo = Lines(two.output);
+    const auto uncounted = [](std::vector<std::string> lines) {
+        for (std::string &line : lines) {
+            if (line.rfind("converting ", 0) == 0)
+                line.erase(line.find(' '), line.find(':') - line.find(' '));
+        }
+        return lines;
+    };
+    std::vector<std::string> linesOne = uncounted(Lines(outputOne));
+    std::vector<std::string> linesTwo = uncounted(Lines(two.output));
     for (const std::string &line : linesTwo) {
         const bool whole =
-            line.rfind("converting ", 0) == 0 ||
+            line.rfind("converting: " + m_books.string() + "/", 0) == 0 ||
             line.rfind("converted: " + m_books.string() + "/", 0) == 0 ||
             line == "failed: " + (m_books / "notabook.azw").string() + ": not an AZW/MOBI book" ||
             line == "5 converted, 0 skipped, 1 failed";
@@ -234,6 +308,122 @@ TEST_F(Cli, TwoBooksAtOnceMakeThePdfsThatOneAtATimeMakes)
     std::sort(linesTwo.begin(), linesTwo.end());
     EXPECT_EQ(linesTwo, linesOne);
     EXPECT_EQ(ListFolder(m_home.Workspace()), "");
+}
+
+// Under --jobs the largest books start first, not in the list's order; the lines count the books
+// as they start, and a book whose PDF is there already starts not at all.
+TEST_F(Cli, BooksAreCountedInTheOrderTheyStart)
+{
+    for (const char *book : {"hybrid.azw", "linked.azw", "oldformat.azw"})
+        fs::copy_file(kData / book, m_books / book);
+    std::ofstream(m_out / "hybrid.pdf") << "from before";
+
+    const ProcessResult run =
+        RunShell(ShellQuote(CLI_PATH) + " --jobs 2 -o " + ShellQuote(m_out.string()) + " " +
+                 ShellQuote(m_books.string()));
+    EXPECT_EQ(run.ExitCode, 1) << run.Errors;
+    std::vector<std::string> counts;
+    for (const std::string &line : Lines(run.Output)) {
+        if (line.rfind("converting ", 0) == 0)
+            counts.push_back(line.substr(0, line.find(':')));
+    }
+    EXPECT_EQ(counts, (std::vector<std::string>{"converting 1/5", "converting 2/5",
+                                                "converting 3/5", "converting 4/5"}))
+        << run.Output;
+    const std::string hybrid = (m_books / "hybrid.azw").string();
+    EXPECT_TRUE(Contains(run.Output, "skipped: " + hybrid + ": "));
+    EXPECT_EQ(run.Output.find(hybrid), run.Output.rfind(hybrid)) << "one line for the skipped book";
+    EXPECT_TRUE(Contains(run.Output, "3 converted, 1 skipped, 1 failed\n"));
+}
+
+TEST_F(Cli, ANamedPageSizeGivesThePdfThatSize)
+{
+    const Result run = RunCli("--page-size letter -o " + ShellQuote(m_out.string()) + " " +
+                              ShellQuote((m_books / "sample.azw").string()));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(PdfInfo(m_out / "sample.pdf", "Page size"), "612 x 792 pts (letter)");
+}
+
+// Each book's outcome as one JSON object a line, whatever it is, and nothing else on standard
+// output.
+TEST_F(Cli, JsonGivesOneObjectPerBook)
+{
+    fs::copy_file(kData / "linked.azw", m_books / "linked.azw");
+    std::ofstream(m_out / "linked.pdf") << "from before";
+    const std::string gone = (m_home.Path() / "gone.azw").string();
+
+    const ProcessResult run =
+        RunShell(ShellQuote(CLI_PATH) + " --json -o " + ShellQuote(m_out.string()) + " " +
+                 ShellQuote(m_books.string()) + " " + ShellQuote(gone));
+    EXPECT_EQ(run.ExitCode, 1);
+    std::map<std::string, QJsonObject> books;
+    for (const std::string &line : Lines(run.Output)) {
+        QJsonParseError error{};
+        const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+        ASSERT_TRUE(json.isObject()) << line << ": " << error.errorString().toStdString();
+        const QJsonObject book = json.object();
+        EXPECT_EQ(book.keys(), (QStringList{"book", "pages", "pdf", "reason", "seconds", "status"}))
+            << line;
+        books[book["book"].toString().toStdString()] = book;
+    }
+    ASSERT_EQ(books.size(), 4u) << run.Output;
+
+    const QJsonObject converted = books[(m_books / "sample.azw").string()];
+    const std::string pdf = (m_out / "sample.pdf").string();
+    EXPECT_EQ(converted["status"].toString(), "converted");
+    EXPECT_EQ(converted["pdf"].toString().toStdString(), pdf);
+    EXPECT_TRUE(converted["reason"].isNull());
+    EXPECT_EQ(PdfInfo(pdf, "Pages"), std::to_string(converted["pages"].toInt()));
+    EXPECT_GT(converted["pages"].toInt(), 1);
+    EXPECT_GT(converted["seconds"].toDouble(), 0.0);
+
+    const struct
+    {
+        std::string book;
+        const char *status;
+        std::string pdf;
+        std::string reason;
+    } others[] = {
+        {(m_books / "notabook.azw").string(), "failed", "", "not an AZW/MOBI book"},
+        {(m_books / "linked.azw").string(), "skipped", (m_out / "linked.pdf").string(),
+         (m_out / "linked.pdf").string() + " already exists (use --overwrite to replace it)"},
+        {gone, "failed", "", "no such file or folder"},
+    };
+    for (const auto &other : others) {
+        const QJsonObject book = books[other.book];
+        EXPECT_EQ(book["status"].toString().toStdString(), other.status) << other.book;
+        EXPECT_EQ(book["pdf"].toString().toStdString(), other.pdf) << other.book;
+        EXPECT_EQ(book["pdf"].isNull(), other.pdf.empty()) << other.book;
+        EXPECT_EQ(book["reason"].toString().toStdString(), other.reason) << other.book;
+        EXPECT_TRUE(book["pages"].isNull()) << other.book;
+    }
+    // Failures are still told to people.
+    EXPECT_TRUE(Contains(run.Errors, "failed: " + (m_books / "notabook.azw").string()));
+}
+
+// What a file system allows in a name, and what JSON asks to be escaped, reads back as it was;
+// bytes that are no UTF-8 read back as U+FFFD.
+TEST(CliJson, NamesReadBackAsTheyWere)
+{
+    const std::pair<std::string, QString> names[] = {
+        {"plain.azw", "plain.azw"},
+        {"say \"hi\"\\ back\\slash.azw", "say \"hi\"\\ back\\slash.azw"},
+        {"line\nbreak\ttab\x01\x7f.azw", "line\nbreak\ttab\x01\x7f.azw"},
+        {"\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xe6\x97\xa5 \xf0\x9f\x93\x96.azw",
+         QString::fromUtf8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xe6\x97\xa5 \xf0\x9f\x93\x96.azw")},
+        {"latin1 \xe9t\xe9.azw", QString::fromUtf16(u"latin1 \ufffdt\ufffd.azw")},
+        {"cut \xe6\x97", QString::fromUtf16(u"cut \ufffd\ufffd")},
+        {"overlong \xc0\xaf surrogate \xed\xa0\x80",
+         QString::fromUtf16(u"overlong \ufffd\ufffd surrogate \ufffd\ufffd\ufffd")},
+    };
+    for (const auto &[name, expected] : names) {
+        const std::string line = BookJson(name, "", "failed", "why", -1, 1.5);
+        const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(line));
+        ASSERT_TRUE(json.isObject()) << line;
+        EXPECT_EQ(json["book"].toString(), expected) << line;
+        EXPECT_TRUE(json["pdf"].isNull());
+        EXPECT_EQ(json["seconds"].toDouble(), 1.5);
+    }
 }
 
 TEST_F(Cli, AFileThatIsNoBookIsRefused)

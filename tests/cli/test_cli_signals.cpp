@@ -73,11 +73,12 @@ public:
         for (std::string &each : environment)
             envp.push_back(each.data());
         envp.push_back(nullptr);
-        // Its output goes to a file of its own (Output()).
+        // Its output and its messages go to a file of its own (Output()).
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, OutputFile().c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         pid_t pid = -1;
         EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);

@@ -1,6 +1,7 @@
 #include "cliarguments.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -36,6 +37,16 @@ TEST(CliArguments, OptionsInBothForms)
     const CliArguments letter = Parse({"--page-width=215.9", "--page-height", "279.4", "a.azw"});
     EXPECT_EQ(letter.pageWidth, PaperLength::FromTenths(2159));
     EXPECT_EQ(letter.pageHeight, PaperLength::FromTenths(2794));
+
+    // The window's named sizes, in any letter case.
+    for (const auto &[name, width, height] :
+         {std::tuple{"Letter", 2159, 2794}, std::tuple{"a5", 1480, 2100},
+          std::tuple{"6X9", 1524, 2286}}) {
+        const CliArguments named = Parse({"--page-size", name, "a.azw"});
+        EXPECT_EQ(named.pageWidth, PaperLength::FromTenths(width)) << name;
+        EXPECT_EQ(named.pageHeight, PaperLength::FromTenths(height)) << name;
+    }
+    EXPECT_EQ(Parse({"--page-size=legal", "a.azw"}).pageHeight, PaperLength::FromTenths(3556));
 
     EXPECT_EQ(defaults.jobs, 0) << "as many as the machine takes";
     EXPECT_EQ(Parse({"-j", "3", "a.azw"}).jobs, 3);
@@ -84,6 +95,10 @@ TEST(CliArguments, BadCommandLinesSayWhatIsWrong)
         {{"-j", "65", "a.azw"}, "-j wants a whole number of books from 1 to 64"},
         {{"--jobs=two", "a.azw"}, "--jobs wants a whole number of books"},
         {{"a.azw", "-j"}, "-j needs a value"},
+        {{"--page-size", "b5", "a.azw"},
+         "--page-size wants a4, a5, letter, legal or 6x9, not 'b5'"},
+        {{"--page-size", "a5", "--page-height", "200", "a.azw"},
+         "choose either --page-size or --page-width and --page-height, not both"},
     };
     for (const auto &[args, message] : cases) {
         CliArguments parsed;

@@ -53,7 +53,7 @@ private slots:
         QVERIFY(entry.open(QIODevice::ReadOnly | QIODevice::Text));
         const QByteArray text = entry.readAll();
         QVERIFY(text.contains("\nMimeType=" BOOK_MIME_TYPE ";"));
-        QVERIFY(text.contains("\nExec=Tarnwick %F\n"));
+        QVERIFY(text.contains("\nExec=tarnwick %F\n"));
         QVERIFY(text.contains("\nIcon=" APP_ID "\n"));
     }
 

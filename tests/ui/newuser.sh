@@ -2,6 +2,7 @@
 # Starts the program as a new user would, under a virtual display: an empty
 # home, the real file dialog, one book converted, the settings written at close.
 # Usage: newuser.sh PROGRAM BOOK XCLOSE   (needs Xvfb and xdotool)
+# PROGRAM may be a link to it (`tarnwick`): the settings keep the program's name.
 set -eu
 test=newuser
 . "$(dirname "$0")/xdisplay.sh"

@@ -111,7 +111,8 @@ int main(int argc, char **argv)
         auto *bar = dialog.findChild<QProgressBar *>(ControlName::Progress);
         // The first book well under way.
         QObject::connect(bar, &QProgressBar::valueChanged, &dialog, [&](int value) {
-            if (!converting && value >= 2 && list->GetItemText(0, 3) == "Converting...") {
+            if (!converting && value >= 2 &&
+                list->GetItemText(0, CQuilloraDlg::StatusColumn) == "Converting...") {
                 converting = true;
                 saved = Save(dialog.grab().toImage(), folder + "/screenshot-converting") && saved;
             }
@@ -152,7 +153,8 @@ int main(int argc, char **argv)
         list->setFocus(Qt::MouseFocusReason);
         list->SetCheck(0, true);
         list->setCurrentItem(list->topLevelItem(0));
-        if (list->GetItemText(0, 3) == "Finished" && list->GetItemText(3, 3) == "Failed")
+        if (list->GetItemText(0, CQuilloraDlg::StatusColumn) == "Finished" &&
+            list->GetItemText(3, CQuilloraDlg::StatusColumn) == "Failed")
             saved = Save(dialog.grab().toImage(), folder + "/screenshot") && saved;
         else
             saved = false;

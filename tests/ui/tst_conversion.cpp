@@ -116,7 +116,8 @@ private slots:
         QTest::mouseClick(window.Button(ControlName::ConvertAll), Qt::LeftButton);
         QVERIFY(WaitForRunEnd(window.dialog));
 
-        QCOMPARE(ColumnTexts(window.dialog, 3), QStringList(3, "Finished"));
+        QCOMPARE(ColumnTexts(window.dialog, CQuilloraDlg::StatusColumn),
+                 QStringList(3, "Finished"));
         QCOMPARE(window.statusLog, QStringList({"0:Converting...", "0:Finished", "1:Converting...",
                                                 "1:Finished", "2:Converting...", "2:Finished"}));
         QCOMPARE(window.Summary(), QString("3 converted, 0 kept, 0 failed."));
@@ -141,7 +142,8 @@ private slots:
         QTest::mouseClick(window.Button(ControlName::ConvertSelected), Qt::LeftButton);
         QVERIFY(WaitForRunEnd(window.dialog));
 
-        QCOMPARE(ColumnTexts(window.dialog, 3), QStringList({"", "Finished", "", "Finished", ""}));
+        QCOMPARE(ColumnTexts(window.dialog, CQuilloraDlg::StatusColumn),
+                 QStringList({"", "Finished", "", "Finished", ""}));
         QCOMPARE(QDir(out).entryList(QDir::Files), QStringList({"book1.pdf", "book3.pdf"}));
         QCOMPARE(window.List()->GetCheck(1) + window.List()->GetCheck(3), 2);
         QVERIFY(window.Idle());
@@ -154,7 +156,8 @@ private slots:
         window.Add(Books(m_home.Path() + "/failed", {"notabook.azw", "sample.azw"}));
         QTest::mouseClick(window.Button(ControlName::ConvertAll), Qt::LeftButton);
         QVERIFY(WaitForRunEnd(window.dialog));
-        QCOMPARE(ColumnTexts(window.dialog, 3), QStringList({"Failed", "Finished"}));
+        QCOMPARE(ColumnTexts(window.dialog, CQuilloraDlg::StatusColumn),
+                 QStringList({"Failed", "Finished"}));
         // The Status cell's tooltip says why.
         QCOMPARE(window.List()->topLevelItem(0)->toolTip(3), QString("not an AZW/MOBI book"));
         QCOMPARE(window.List()->topLevelItem(1)->toolTip(3), QString());
@@ -205,7 +208,7 @@ private slots:
         for (const QString &target : targets.mid(0, questions))
             asked.append(QString("'%1' already exists.\nDo you want to replace it?").arg(target));
         QCOMPARE(window.messages.Texts, asked);
-        QCOMPARE(ColumnTexts(window.dialog, 3), QStringList(3, status));
+        QCOMPARE(ColumnTexts(window.dialog, CQuilloraDlg::StatusColumn), QStringList(3, status));
         for (int row = 0; row < 3; ++row) {
             QCOMPARE(IsPdf(targets[row]), replace);
             // A kept PDF says so where its status is.
@@ -235,7 +238,7 @@ private slots:
         QTest::mouseClick(window.Button(ControlName::ConvertAll), Qt::LeftButton);
         QVERIFY(WaitForRunEnd(window.dialog));
 
-        QCOMPARE(ColumnTexts(window.dialog, 3),
+        QCOMPARE(ColumnTexts(window.dialog, CQuilloraDlg::StatusColumn),
                  QStringList({"Finished", "Finished", "Finished", "Failed"}));
         QCOMPARE(QDir(out).entryList(QDir::Files),
                  QStringList({"Novel.pdf", "old.pdf", "Story.pdf"}));
@@ -283,7 +286,8 @@ private slots:
         QCOMPARE(window.messages.Texts,
                  QStringList({QString("'%1' already exists.\nDo you want to replace it?")
                                   .arg(QDir::toNativeSeparators(pdf))}));
-        QCOMPARE(ColumnTexts(window.dialog, 3), QStringList({"Finished", status}));
+        QCOMPARE(ColumnTexts(window.dialog, CQuilloraDlg::StatusColumn),
+                 QStringList({"Finished", status}));
         QVERIFY(IsPdf(pdf));
         QFile file(pdf);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -308,7 +312,7 @@ private slots:
         QTest::mouseClick(window.Button(ControlName::ConvertAll), Qt::LeftButton);
         QVERIFY(WaitForRunEnd(window.dialog));
 
-        const QStringList statuses = ColumnTexts(window.dialog, 3);
+        const QStringList statuses = ColumnTexts(window.dialog, CQuilloraDlg::StatusColumn);
         QCOMPARE(statuses[0], QString("Finished"));
         QVERIFY(statuses[1] == "Finished" || statuses[1] == "Stopped");
         QCOMPARE(statuses.mid(2), QStringList({"Stopped", "Stopped"}));
@@ -363,7 +367,8 @@ private slots:
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
         QCOMPARE(first.exitCode(), 0);
         QCOMPARE(second.exitCode(), 0);
-        QCOMPARE(ColumnTexts(window.dialog, 3), QStringList(3, "Finished"));
+        QCOMPARE(ColumnTexts(window.dialog, CQuilloraDlg::StatusColumn),
+                 QStringList(3, "Finished"));
         QVERIFY(window.messages.Texts.isEmpty());
         const QList<QPair<QString, QStringList>> outputs = {
             {windowOut, windowKinds}, {firstOut, firstKinds}, {secondOut, secondKinds}};
@@ -431,7 +436,7 @@ private slots:
         // No book after the one at hand was reached while the question was open.
         for (const QString &entry : statusWhileHeld)
             QVERIFY2(entry.section(':', 0, 0).toInt() <= stopAt, qPrintable(entry));
-        const QStringList statuses = ColumnTexts(window.dialog, 3);
+        const QStringList statuses = ColumnTexts(window.dialog, CQuilloraDlg::StatusColumn);
         if (answer == QMessageBox::No) {
             QCOMPARE(
                 window.messages.Texts,
@@ -506,7 +511,7 @@ private slots:
                  QStringList({"Operation is not supported.\nPlease stop the converting."}));
         QVERIFY(window.dialog.isVisible());
         QCOMPARE(finished.count(), 0);
-        QCOMPARE(ColumnTexts(window.dialog, 3), QStringList({"Finished"}));
+        QCOMPARE(ColumnTexts(window.dialog, CQuilloraDlg::StatusColumn), QStringList({"Finished"}));
 
         // Once the run is over the close goes through.
         window.dialog.close();
@@ -537,7 +542,7 @@ private slots:
         QVERIFY(!window.dialog.IsRunActive());
         // Stopped quietly: the user has already left.
         QCOMPARE(window.messages.Texts, QStringList({"Are you sure that you want to stop?"}));
-        QCOMPARE(ColumnTexts(window.dialog, 3).last(), QString("Stopped"));
+        QCOMPARE(ColumnTexts(window.dialog, CQuilloraDlg::StatusColumn).last(), QString("Stopped"));
         QVERIFY(QFile::exists(m_home.ConfigFile()));
     }
 };

@@ -44,16 +44,16 @@ private slots:
         // On the list: the book goes in, the other file is passed over.
         QCOMPARE(DropPaths(window.dialog, window.Part(ControlName::FileList), {notes, a}),
                  Qt::CopyAction);
-        QCOMPARE(ColumnTexts(window.dialog, 0), QStringList({"a.azw"}));
-        QCOMPARE(ColumnTexts(window.dialog, 1), QStringList({"2"}));
-        QCOMPARE(ColumnTexts(window.dialog, 2), QStringList({dir}));
+        QCOMPARE(ColumnTexts(window.dialog, CQuilloraDlg::FileColumn), QStringList({"a.azw"}));
+        QCOMPARE(ColumnTexts(window.dialog, CQuilloraDlg::SizeColumn), QStringList({"2"}));
+        QCOMPARE(ColumnTexts(window.dialog, CQuilloraDlg::PathColumn), QStringList({dir}));
 
         // On the folder box: a folder stands for its own books, not its
         // sub-folders'; the box keeps its text.
         auto *box = Child<QLineEdit>(window.dialog, ControlName::OutputFolder);
         const QString folderText = box->text();
         QCOMPARE(DropPaths(window.dialog, box, {dir + "/shelf"}), Qt::CopyAction);
-        QCOMPARE(ColumnTexts(window.dialog, 0),
+        QCOMPARE(ColumnTexts(window.dialog, CQuilloraDlg::FileColumn),
                  QStringList({"a.azw", "c.azw", "D.Azw", "e.AZW3", "f.mobi", "g.Prc"}));
         QCOMPARE(box->text(), folderText);
 
@@ -61,7 +61,8 @@ private slots:
         QCOMPARE(DropPaths(window.dialog, window.Part(ControlName::AddFiles), {a, upper, story}),
                  Qt::CopyAction);
         QCOMPARE(window.messages.Texts, QStringList({"'a.azw' is already added."}));
-        QCOMPARE(ColumnTexts(window.dialog, 0).mid(6), QStringList({"Upper.AZW", "Story.MOBI"}));
+        QCOMPARE(ColumnTexts(window.dialog, CQuilloraDlg::FileColumn).mid(6),
+                 QStringList({"Upper.AZW", "Story.MOBI"}));
         QVERIFY(QFile::exists(a) && QFile::exists(upper));
 
         // Nothing of the drop a book: said once, nothing added.
@@ -95,7 +96,7 @@ private slots:
                              duringRun = DropPaths(window.dialog,
                                                    window.Part(ControlName::FileList), {later});
                              window.dialog.AddSourcePaths({later});
-                             listedDuringRun = ColumnTexts(window.dialog, 0);
+                             listedDuringRun = ColumnTexts(window.dialog, CQuilloraDlg::FileColumn);
                          });
         QTest::mouseClick(Child<QPushButton>(window.dialog, ControlName::ConvertAll),
                           Qt::LeftButton);
@@ -103,8 +104,10 @@ private slots:
         QCOMPARE(duringRun, Qt::IgnoreAction);
         QCOMPARE(listedDuringRun, QStringList({"book.azw"}));
         QVERIFY(QTest::qWaitFor([&] { return window.List()->GetItemCount() == 2; }));
-        QCOMPARE(ColumnTexts(window.dialog, 0), QStringList({"book.azw", "later.azw"}));
-        QCOMPARE(ColumnTexts(window.dialog, 3), QStringList({"Finished", ""}));
+        QCOMPARE(ColumnTexts(window.dialog, CQuilloraDlg::FileColumn),
+                 QStringList({"book.azw", "later.azw"}));
+        QCOMPARE(ColumnTexts(window.dialog, CQuilloraDlg::StatusColumn),
+                 QStringList({"Finished", ""}));
         QVERIFY(window.messages.Texts.isEmpty());
     }
 };

@@ -54,17 +54,19 @@ private slots:
         Window window;
         window.files = {small, two};
         window.Click(ControlName::AddFiles);
-        QCOMPARE(ColumnTexts(window.dialog, 0), QStringList({"small.azw", "two.azw"}));
-        QCOMPARE(ColumnTexts(window.dialog, 1), QStringList({"0", "2"}));
-        QCOMPARE(ColumnTexts(window.dialog, 2), QStringList({dir, dir}));
-        QCOMPARE(ColumnTexts(window.dialog, 3), QStringList({"", ""}));
+        QCOMPARE(ColumnTexts(window.dialog, CQuilloraDlg::FileColumn),
+                 QStringList({"small.azw", "two.azw"}));
+        QCOMPARE(ColumnTexts(window.dialog, CQuilloraDlg::SizeColumn), QStringList({"0", "2"}));
+        QCOMPARE(ColumnTexts(window.dialog, CQuilloraDlg::PathColumn), QStringList({dir, dir}));
+        QCOMPARE(ColumnTexts(window.dialog, CQuilloraDlg::StatusColumn), QStringList({"", ""}));
 
         // The same name in another folder is another book; a second add of
         // the same file is refused, the rest of the selection still goes in.
         window.files = {two, other};
         window.Click(ControlName::AddFiles);
         QCOMPARE(window.messages.Texts, QStringList({"'two.azw' is already added."}));
-        QCOMPARE(ColumnTexts(window.dialog, 0), QStringList({"small.azw", "two.azw", "small.azw"}));
+        QCOMPARE(ColumnTexts(window.dialog, CQuilloraDlg::FileColumn),
+                 QStringList({"small.azw", "two.azw", "small.azw"}));
 
         // A folder: its own books only, of every kind and any letter case, by name;
         // duplicates refused, all named in one message.
@@ -73,7 +75,7 @@ private slots:
         window.Click(ControlName::AddFolder);
         QCOMPARE(window.messages.Texts,
                  QStringList({"2 books are already added:\n'small.azw'\n'two.azw'"}));
-        QCOMPARE(ColumnTexts(window.dialog, 0),
+        QCOMPARE(ColumnTexts(window.dialog, CQuilloraDlg::FileColumn),
                  QStringList({"small.azw", "two.azw", "small.azw", "Novel.AZW3", "old.Prc",
                               "story.mobi", "Upper.AZW"}));
 
@@ -155,15 +157,16 @@ private slots:
                               "Books (*.azw *.azw3 *.mobi *.prc);;AZW books (*.azw);;"
                               "AZW3 books (*.azw3);;MOBI books (*.mobi);;PRC books (*.prc)"}));
         QCOMPARE(listed, books);
-        QCOMPARE(ColumnTexts(dialog, 0), QStringList({"first.azw"}));
+        QCOMPARE(ColumnTexts(dialog, CQuilloraDlg::FileColumn), QStringList({"first.azw"}));
 
         answer(dir);
         QTest::mouseClick(Child<QPushButton>(dialog, ControlName::AddFolder), Qt::LeftButton);
         QCOMPARE(seen.mid(0, 2),
                  QStringList({"Select a folder", QString::number(QFileDialog::Directory)}));
-        QCOMPARE(ColumnTexts(dialog, 0), QStringList({"first.azw", "fifth.prc", "fourth.AZW3",
-                                                      "second.AZW", "third.Mobi"}));
-        QCOMPARE(ColumnTexts(dialog, 2), QStringList(5, dir));
+        QCOMPARE(
+            ColumnTexts(dialog, CQuilloraDlg::FileColumn),
+            QStringList({"first.azw", "fifth.prc", "fourth.AZW3", "second.AZW", "third.Mobi"}));
+        QCOMPARE(ColumnTexts(dialog, CQuilloraDlg::PathColumn), QStringList(5, dir));
         QCOMPARE(messages.Texts, QStringList({"'first.azw' is already added."}));
     }
 
@@ -177,7 +180,8 @@ private slots:
         for (int row : {0, 1, 3})
             window.List()->SetCheck(row, true);
         window.Click(ControlName::RemoveSelected);
-        QCOMPARE(ColumnTexts(window.dialog, 0), QStringList({"r2.azw", "r4.azw"}));
+        QCOMPARE(ColumnTexts(window.dialog, CQuilloraDlg::FileColumn),
+                 QStringList({"r2.azw", "r4.azw"}));
 
         // A removed book may be added again.
         window.files = {dir + "/r0.azw"};
@@ -245,7 +249,7 @@ private slots:
         }
         const auto earlierRunShows = [&] {
             for (int row = 0; row < names.size(); ++row) {
-                if (window.List()->GetItemText(row, 3) != "Failed" ||
+                if (window.List()->GetItemText(row, CQuilloraDlg::StatusColumn) != "Failed" ||
                     window.List()->topLevelItem(row)->toolTip(3) != "why")
                     return false;
             }
@@ -269,7 +273,8 @@ private slots:
         QVERIFY(Child<QPushButton>(window.dialog, ControlName::ConvertAll)->isVisible());
         // A run that started, even without a job, begins afresh.
         if (allMessage.isEmpty())
-            QCOMPARE(ColumnTexts(window.dialog, 3), QStringList(names.size(), QString()));
+            QCOMPARE(ColumnTexts(window.dialog, CQuilloraDlg::StatusColumn),
+                     QStringList(names.size(), QString()));
         else
             QVERIFY(earlierRunShows());
     }

@@ -66,7 +66,7 @@ private slots:
             everyStep.append(step);
         QCOMPARE(bar, everyStep);
         QCOMPARE(progress->maximum(), 120);
-        QCOMPARE(ColumnTexts(dialog, 3), QStringList(30, "Finished"));
+        QCOMPARE(ColumnTexts(dialog, CQuilloraDlg::StatusColumn), QStringList(30, "Finished"));
         QVERIFY(messages.Texts.isEmpty());
     }
 
@@ -103,7 +103,8 @@ private slots:
         QVERIFY(!dialog.IsRunActive());
         // Quietly: nobody is there to read a message.
         QVERIFY(messages.Texts.isEmpty());
-        QCOMPARE(ColumnTexts(dialog, 3), QStringList({"Stopped", "Stopped"}));
+        QCOMPARE(ColumnTexts(dialog, CQuilloraDlg::StatusColumn),
+                 QStringList({"Stopped", "Stopped"}));
         // The tool is gone, and with the run nothing of it is left.
         const std::vector<int> started = ReadPids(pids);
         QCOMPARE(int(started.size()), 1);
@@ -133,7 +134,9 @@ private slots:
             return QMessageBox::No;
         };
         Start(dialog, messages, Books("held", 2));
-        QVERIFY(QTest::qWaitFor([&] { return !ColumnTexts(dialog, 3).first().isEmpty(); }, 120000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !ColumnTexts(dialog, CQuilloraDlg::StatusColumn).first().isEmpty(); },
+            120000));
         Child<QPushButton>(dialog, ControlName::Stop)->click();
         QVERIFY(finished.wait(120000));
         qunsetenv("FAKETOOL_SLEEP");
@@ -141,7 +144,7 @@ private slots:
         QVERIFY(heldWhenAsked);
         QVERIFY(quitWhileAsked);
         QCOMPARE(messages.Texts, QStringList({"Are you sure that you want to stop?"}));
-        QCOMPARE(ColumnTexts(dialog, 3).last(), QString("Stopped"));
+        QCOMPARE(ColumnTexts(dialog, CQuilloraDlg::StatusColumn).last(), QString("Stopped"));
         QCOMPARE(QDir(QString::fromStdWString(WorkspaceFolder()))
                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList());
