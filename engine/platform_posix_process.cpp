@@ -10,7 +10,6 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -275,8 +274,13 @@ std::unique_ptr<ToolProcess> StartScript(const std::wstring &scriptPath, const s
     ResetSignals(attributes);
 
     const std::string script = PathBytes(scriptPath);
+    // The shell takes on the memory limit before it reads the script, so the tool and all it
+    // starts inherit it.
     char shell[] = "/bin/sh";
-    char *argv[] = {shell, const_cast<char *>(script.c_str()), nullptr};
+    char option[] = "-c";
+    std::string limited =
+        "ulimit -v " + std::to_string(kToolMemoryLimit / 1024) + "; exec /bin/sh \"$0\"";
+    char *argv[] = {shell, option, limited.data(), const_cast<char *>(script.c_str()), nullptr};
     pid_t pid = -1;
     const int failed = ::posix_spawn(&pid, shell, &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -285,9 +289,6 @@ std::unique_ptr<ToolProcess> StartScript(const std::wstring &scriptPath, const s
         ::close(output);
         return nullptr;
     }
-    // Set while the shell reads its script, before it starts the tool, which inherits it.
-    const rlimit memory = {rlim_t(kToolMemoryLimit), rlim_t(kToolMemoryLimit)};
-    ::prlimit(pid, RLIMIT_AS, &memory, nullptr);
     return std::make_unique<PosixToolProcess>(pid, output);
 }
 
