@@ -21,7 +21,7 @@ fs::path NativePath(const std::wstring &path)
 #ifdef _WIN32
     return fs::path(path);
 #else
-    return fs::path(ToUtf8(path));
+    return fs::path(PathBytes(path));
 #endif
 }
 

@@ -63,7 +63,7 @@ void CatchStopSignals()
 
 std::wstring WideArgument(const std::string &text)
 {
-    return FromUtf8(text).value_or(std::wstring(text.begin(), text.end()));
+    return WidePath(text);
 }
 
 // ".azw, .azw3, .mobi, .prc": the names of books, as the engine knows them.
@@ -187,7 +187,8 @@ int main(int argc, char **argv)
             refusals.emplace_back(book.string(), "not a book (" + BookKinds(engine) + ")");
             return;
         }
-        queued.push_back(book.string());
+        // Shown as UTF-8: the bytes of a name that are not UTF-8 show as replacement characters.
+        queued.push_back(ToUtf8(WidePath(book.string())));
         books.push_back(path);
     };
     for (const std::string &input : args.inputs) {

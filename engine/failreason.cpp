@@ -12,7 +12,7 @@ struct ToolCode
     FailReason reason;
 };
 
-constexpr std::array<ToolCode, 8> kToolCodes = {{
+constexpr std::array<ToolCode, 10> kToolCodes = {{
     {"encrypted", FailReason::Encrypted},
     {"not-a-book", FailReason::NotABook},
     {"damaged", FailReason::Damaged},
@@ -21,6 +21,8 @@ constexpr std::array<ToolCode, 8> kToolCodes = {{
     {"cannot-write", FailReason::WorkspaceNotWritable},
     {"damaged-pdf", FailReason::ConversionFailed},
     {"kfx", FailReason::Kfx},
+    {"no-room", FailReason::WorkspaceFull},
+    {"too-large", FailReason::TooLarge},
 }};
 
 } // namespace
@@ -50,6 +52,14 @@ const char *FailReasonText(FailReason reason)
         return "KFX books are not supported";
     case FailReason::TargetDiskFull:
         return "there is no room for the target on its disk";
+    case FailReason::WorkspaceFull:
+        return "there is no room in the workspace";
+    case FailReason::SourceNotAFile:
+        return "the book is not a regular file";
+    case FailReason::TargetNotAFile:
+        return "the target is not a regular file";
+    case FailReason::TooLarge:
+        return "the book is too large to convert";
     case FailReason::ConversionFailed:
         break;
     }

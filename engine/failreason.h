@@ -19,6 +19,10 @@ enum class FailReason : int32_t {
     ConversionFailed = 9, // a tool failed without saying why
     Kfx = 10,             // the newer Kindle format, which libmobi does not read
     TargetDiskFull = 11,  // the target's disk is full, or the file larger than it allows
+    WorkspaceFull = 12,   // the workspace's disk is full, or a file larger than it allows
+    SourceNotAFile = 13,  // the book is a FIFO, a device, a socket or a folder
+    TargetNotAFile = 14,  // so is what lies at the target's name
+    TooLarge = 15,        // a tool needed more memory than a book may take
 };
 
 // One plain line for a person, such as "encrypted (DRM) books are not supported"; empty for

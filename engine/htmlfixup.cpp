@@ -137,7 +137,7 @@ bool StaysInFolder(std::wstring_view relative)
 
 } // namespace
 
-std::wstring FixupHtmlImages(const std::wstring &htmlPath)
+std::wstring FixupHtmlImages(const std::wstring &htmlPath, const std::function<bool()> &stopped)
 {
     const std::wstring folder = FolderOfPath(htmlPath);
     const std::wstring newPath = folder + platform::kSeparator + L"new_" + NameOfPath(htmlPath);
@@ -149,8 +149,9 @@ std::wstring FixupHtmlImages(const std::wstring &htmlPath)
 
     std::vector<std::string> gifs;
     RewriteGifReferences(*html, gifs);
-    ConvertGifPictures(folder, gifs);
-    platform::WriteWholeFile(newPath, WithTextFileLineEnds(std::move(*html)));
+    ConvertGifPictures(folder, gifs, stopped);
+    if (!(stopped && stopped()))
+        platform::WriteWholeFile(newPath, WithTextFileLineEnds(std::move(*html)));
     return newPath;
 }
 
@@ -187,16 +188,17 @@ std::string PrefixFileName(const std::string &value)
     const std::optional<std::wstring> wide = FromUtf8(value);
     if (!wide)
         return value;
-    const std::wstring folder = FolderOfPath(*wide);
-    std::wstring prefixed = folder;
-    if (!folder.empty())
-        prefixed += L'/';
+    // An address in the book may separate its folders with backslashes on any platform.
+    const size_t cut = wide->find_last_of(L"/\\");
+    std::wstring prefixed =
+        cut == std::wstring::npos || cut == 0 ? L"" : wide->substr(0, cut) + L'/';
     prefixed += L"__";
-    prefixed += NameOfPath(*wide);
+    prefixed += cut == std::wstring::npos ? *wide : wide->substr(cut + 1);
     return ToUtf8(prefixed);
 }
 
-void ConvertGifPictures(const std::wstring &htmlFolder, const std::vector<std::string> &gifs)
+void ConvertGifPictures(const std::wstring &htmlFolder, const std::vector<std::string> &gifs,
+                        const std::function<bool()> &stopped)
 {
     // Copies that write one JPEG (a picture referenced twice, or names that a
     // file system may take as one) are made by one thread, in list order; the
@@ -226,10 +228,14 @@ void ConvertGifPictures(const std::wstring &htmlFolder, const std::vector<std::s
         groups[at->second].push_back(std::move(copy));
     }
 
+    // Whether a copy was made goes no further: a missing picture only leaves a gap in the
+    // book. A stop is looked for before each picture, so that it waits for the pictures under
+    // way at most, and the rest drain at once.
     ParallelFor(groups.size(), [&](size_t index) {
-        // Whether a copy was made goes no further: a missing picture only
-        // leaves a gap in the book.
-        for (const Copy &copy : groups[index])
+        for (const Copy &copy : groups[index]) {
+            if (stopped && stopped())
+                return;
             SaveGifAsJpeg(FindIgnoringCase(copy.gif), copy.jpeg);
+        }
     });
 }

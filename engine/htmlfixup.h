@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,10 @@
 
 // Writes "new_" + name beside the HTML file, with every GIF reference turned
 // into one to its JPEG copy, and makes the copies. Returns the new file's
-// path; the caller tests whether it exists.
-std::wstring FixupHtmlImages(const std::wstring &htmlPath);
+// path; the caller tests whether it exists. Once `stopped` says true no further picture is
+// started, and no new file is written.
+std::wstring FixupHtmlImages(const std::wstring &htmlPath,
+                             const std::function<bool()> &stopped = {});
 
 // Edits the text in place and appends each GIF value (as it was, ".GIF"
 // spelt ".gif") to the list, in order, duplicates included.
@@ -21,5 +24,6 @@ void RewriteGifReferences(std::string &html, std::vector<std::string> &gifs);
 std::string PrefixFileName(const std::string &value);
 
 // Makes the JPEG copy of every listed GIF in the HTML folder, pictures side by
-// side on all cores.
-void ConvertGifPictures(const std::wstring &htmlFolder, const std::vector<std::string> &gifs);
+// side on all cores; once `stopped` says true, no further picture is started.
+void ConvertGifPictures(const std::wstring &htmlFolder, const std::vector<std::string> &gifs,
+                        const std::function<bool()> &stopped = {});

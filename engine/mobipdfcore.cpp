@@ -3,6 +3,7 @@
 #include "coptions.h"
 #include "htmlfixup.h"
 #include "pathrules.h"
+#include "pdfcheck.h"
 #include "platform.h"
 #include "runclaim.h"
 #include "textconv.h"
@@ -19,6 +20,9 @@ constexpr int32_t kFooterRoom = 4;
 // 60 to 75 that typographers ask for. Text prints at that size on every page size, so the
 // measure is the same on all of them; smaller pages have narrower text anyway.
 constexpr int32_t kWidestMeasure = 150;
+// Less free room than this in the workspace after a failed step means that the step failed for
+// want of room: a writer that fails on a full disk leaves less than one of its buffers free.
+constexpr uint64_t kWorkspaceReserve = 1u << 20;
 
 std::wstring ToolName(std::wstring_view name)
 {
@@ -138,6 +142,20 @@ bool MobiPdfCore::ConvertFile(const std::wstring &sourcePath, const std::wstring
             SetJobReason(CurrentJob, reason, detail);
         return false;
     };
+    // A step in the workspace that failed on a full disk failed for that, whatever else it said.
+    const auto inWorkspace = [&](FailReason reason) {
+        const auto free = platform::FreeBytes(FolderOfPath(base));
+        return free && *free < kWorkspaceReserve ? FailReason::WorkspaceFull : reason;
+    };
+    // Why the tool that ran last failed: what it said, else that it ran out of memory (the
+    // system ended it, or it crashed), else perhaps a full workspace.
+    const auto toolFailure = [&] {
+        if (m_toolReason != FailReason::None)
+            return m_toolReason;
+        if (LastExitCode && platform::OutOfMemoryExit(*LastExitCode))
+            return FailReason::TooLarge;
+        return inWorkspace(FailReason::ConversionFailed);
+    };
     // A tool that is not there, or cannot be started, is a missing tool.
     const auto runTool = [&](const std::wstring &tool, const std::wstring &options,
                              const std::wstring &input, const std::wstring &output) {
@@ -145,12 +163,18 @@ bool MobiPdfCore::ConvertFile(const std::wstring &sourcePath, const std::wstring
             return fail(FailReason::ToolMissing, tool);
         if (!converting())
             return false;
-        if (!RunRecipeTool(BuildCommandLine(tool, options, input, output)))
+        if (!RunRecipeTool(BuildCommandLine(tool, options, input, output))) {
+            if (!LastScriptWritten)
+                return fail(inWorkspace(FailReason::WorkspaceNotWritable));
             return fail(FailReason::ToolMissing, tool);
+        }
         return converting();
     };
-    const auto toolFailure = [this] {
-        return m_toolReason != FailReason::None ? m_toolReason : FailReason::ConversionFailed;
+    // Whether the tool that ran last ended with a failure. The renderer ends with 1 also when
+    // the book pointed at something it may not load; its PDF, checked next, says whether it
+    // finished.
+    const auto toolFailed = [this](bool renderer = false) {
+        return LastExitCode && *LastExitCode != 0 && !(renderer && *LastExitCode == 1);
     };
 
     const auto convert = [&]() -> bool {
@@ -162,35 +186,45 @@ bool MobiPdfCore::ConvertFile(const std::wstring &sourcePath, const std::wstring
 
         if (!platform::PathFits(htmlFile) || !platform::PathFits(bookPdf))
             return fail(FailReason::WorkspaceNotWritable);
-        if (!platform::CopyFileReplacing(sourcePath, bookCopy))
-            return fail(platform::CanOpenForReading(sourcePath) ? FailReason::WorkspaceNotWritable
-                                                                : FailReason::SourceUnreadable);
+        if (const auto kind = platform::KindOf(sourcePath); kind != platform::FileKind::Regular)
+            return fail(kind == platform::FileKind::Missing ? FailReason::SourceUnreadable
+                                                            : FailReason::SourceNotAFile);
+        if (!platform::CopyFileReplacing(sourcePath, bookCopy)) {
+            if (platform::KindOf(sourcePath) == platform::FileKind::Special)
+                return fail(FailReason::SourceNotAFile);
+            return fail(platform::CanOpenForReading(sourcePath)
+                            ? inWorkspace(FailReason::WorkspaceNotWritable)
+                            : FailReason::SourceUnreadable);
+        }
         ProgressStep(false);
 
         // Nothing of an earlier conversion under this name may find its way in.
         RemoveFolderTree(htmlFolder);
         if (!PathExists(bookCopy))
-            return fail(FailReason::WorkspaceNotWritable);
+            return fail(inWorkspace(FailReason::WorkspaceNotWritable));
         if (!runTool(mobi2html, L"", bookCopy, htmlFolder))
             return false;
         ProgressStep(false);
 
-        if (!PathExists(htmlFile))
+        if (toolFailed() || !PathExists(htmlFile))
             return fail(toolFailure());
-        const std::wstring fixedHtml = FixupHtmlImages(htmlFile);
+        const std::wstring fixedHtml = FixupHtmlImages(htmlFile, [&] { return !converting(); });
+        if (!converting())
+            return false;
         if (!PathExists(fixedHtml))
-            return fail(FailReason::WorkspaceNotWritable);
+            return fail(inWorkspace(FailReason::WorkspaceNotWritable));
         if (!runTool(GetToolPath(ToolName(L"wkhtmltopdf")), pageOptions, fixedHtml, pdfFile))
             return false;
-        if (!PathExists(pdfFile))
-            return fail(FailReason::ConversionFailed);
+        if (toolFailed(true) || !PdfFileIsWhole(pdfFile))
+            return fail(toolFailure());
 
         const std::wstring finishOptions = L"--notes " + platform::QuoteArgument(notesFile) +
                                            L" --margin-bottom " +
                                            std::to_wstring(BottomMargin(page));
         if (!runTool(GetToolPath(ToolName(L"pdffinish")), finishOptions, pdfFile, bookPdf))
             return false;
-        if (!PathExists(bookPdf))
+        // Only a whole PDF may replace what the target holds.
+        if (toolFailed() || !PdfFileIsWhole(bookPdf))
             return fail(toolFailure());
         // Whole or not at all, through a file of the run's beside the target.
         const std::wstring part = claim.PartFileFor(targetPath);

@@ -7,9 +7,11 @@
 
 namespace {
 
+// A slash everywhere; a backslash only where it separates (Windows): on POSIX it is a
+// character of a file's name like any other.
 constexpr bool IsSeparator(wchar_t c)
 {
-    return c == L'\\' || c == L'/';
+    return c == L'/' || c == platform::kSeparator;
 }
 
 constexpr wchar_t AsciiLower(wchar_t c)
@@ -96,6 +98,16 @@ void ChangeExtension(std::wstring &path, const wchar_t *extension)
         path += L'.';
         path += extension;
     }
+}
+
+bool IsAbsolutePath(std::wstring_view path)
+{
+#ifdef _WIN32
+    return path.starts_with(L"\\\\") ||
+           (path.size() >= 3 && path[1] == L':' && IsSeparator(path[2]));
+#else
+    return path.starts_with(L'/');
+#endif
 }
 
 std::wstring FolderOfPath(std::wstring_view path)

@@ -22,6 +22,8 @@ std::wstring MakeTargetPath(const QuilloraEng &engine, std::wstring_view folder,
 // Replaces (or adds) the extension; nullptr only removes it. An extension that
 // is already there, in any letter case, stays as it is.
 void ChangeExtension(std::wstring &path, const wchar_t *extension);
-// Both split at a backslash or a slash, on every platform.
+// Whether the path starts at a root: "/" on POSIX; a drive's root or a share on Windows.
+bool IsAbsolutePath(std::wstring_view path);
+// Both split at the platform's separators: a slash, and on Windows a backslash too.
 std::wstring FolderOfPath(std::wstring_view path);
 std::wstring NameOfPath(std::wstring_view path);

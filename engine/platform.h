@@ -57,12 +57,20 @@ void SetDebugSink(DebugSink sink); // nullptr restores the default
 bool WriteStdout(std::string_view bytes);
 void SetStdoutEcho(bool enabled); // off: WriteStdout fails at once, as in a windowed program
 
+// Bytes that may still be written into the folder's file system; nothing when it does not say.
+std::optional<uint64_t> FreeBytes(const std::wstring &folder);
+
 // Files. All paths are full paths; none of these report why they failed.
 bool CreateFolder(const std::wstring &path);
+// Copies a regular file; fails at once for anything else (a FIFO, a device, a socket).
 bool CopyFileReplacing(const std::wstring &from, const std::wstring &to);
 bool RemoveFile(const std::wstring &path);
 bool FindFirstEntry(const std::wstring &path); // a file or folder of that name exists
 bool IsFolder(const std::wstring &path);
+// What a name leads to, links followed; looking never opens it, so never waits.
+enum class FileKind { Missing, Regular, Folder, Special };
+FileKind KindOf(const std::wstring &path);
+// Opens without waiting, also where a FIFO or a device lies.
 bool CanOpenForReading(const std::wstring &path);
 void RemoveFolderTree(const std::wstring &path); // silent, recursive, no recycle bin
 std::optional<std::string> ReadWholeFile(const std::wstring &path);
@@ -138,9 +146,26 @@ public:
     // Reads what is there without waiting: bytes read, 0 at the end of output,
     // -1 when nothing is there now.
     virtual ptrdiff_t Read(char *buffer, size_t size) = 0;
+    // Once the tool has ended, its exit status (128 + the signal's number for a tool a signal
+    // ended); nothing where the system's way of running it does not pass the status on.
+    virtual std::optional<int> ExitCode() { return std::nullopt; }
 };
 
-// Starts the script written for command with no window or terminal, its
+// The address space each tool may take, with all it starts: the renderer reserves about
+// 1.2 GiB of it before it reads a page, and a book whose pictures or markup need more than the
+// rest fails instead of taking the machine's memory. 0 is no limit: tools built with a sanitizer
+// reserve terabytes of address space for its shadow memory before they start.
+#ifdef TARNWICK_SANITIZED
+inline constexpr uint64_t kToolMemoryLimit = 0;
+#else
+inline constexpr uint64_t kToolMemoryLimit = uint64_t(2) << 30;
+#endif
+
+// Whether a tool's exit status says that it ran out of memory: the system ended it, or it
+// crashed, as a program does when an allocation fails under the limit.
+bool OutOfMemoryExit(int exitCode);
+
+// Starts the script written for command with no window or terminal, under kToolMemoryLimit, its
 // standard input from stdinRead and its standard output and error into
 // stdoutWrite. Takes its own copy of stdoutRead. nullptr if the process
 // cannot be started.

@@ -17,6 +17,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -30,19 +31,13 @@ std::atomic<bool> g_stdoutEcho{true};
 
 fs::path Native(const std::wstring &path)
 {
-    return fs::path(ToUtf8(path));
+    return fs::path(PathBytes(path));
 }
 
+// File names on Linux are bytes; they are kept byte for byte, UTF-8 or not.
 std::wstring Wide(const std::string &bytes)
 {
-    // File names on Linux are bytes; one that is not UTF-8 cannot be shown
-    // faithfully, so it keeps its ASCII and loses the rest.
-    if (auto wide = FromUtf8(bytes))
-        return *wide;
-    std::wstring out;
-    for (char c : bytes)
-        out += (static_cast<unsigned char>(c) < 0x80) ? wchar_t(c) : wchar_t(0xFFFD);
-    return out;
+    return WidePath(bytes);
 }
 
 std::string HomeFolder()
@@ -58,7 +53,7 @@ std::string HomeFolder()
 
 bool PathFits(std::wstring_view path)
 {
-    return ToUtf8(path).size() < PATH_MAX;
+    return PathBytes(path).size() < PATH_MAX;
 }
 
 std::wstring AppDataFolder()
@@ -140,6 +135,16 @@ void SetStdoutEcho(bool enabled)
     g_stdoutEcho.store(enabled);
 }
 
+std::optional<uint64_t> FreeBytes(const std::wstring &folder)
+{
+    struct statvfs info
+    {
+    };
+    if (::statvfs(PathBytes(folder).c_str(), &info) != 0)
+        return std::nullopt;
+    return uint64_t(info.f_bavail) * uint64_t(info.f_frsize);
+}
+
 bool CreateFolder(const std::wstring &path)
 {
     // ~/.local/share need not exist yet for a new user; its parents are made too.
@@ -147,16 +152,47 @@ bool CreateFolder(const std::wstring &path)
     return fs::create_directories(Native(path), error);
 }
 
+namespace {
+
+int CopyBytes(int in, int out);
+
+// Opens a file for reading only if it is a regular one: opened without waiting (a FIFO
+// would wait for a writer), its type checked, then read as usual. -1 otherwise.
+int OpenRegularFile(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+} // namespace
+
 bool CopyFileReplacing(const std::wstring &from, const std::wstring &to)
 {
-    std::error_code error;
-    return fs::copy_file(Native(from), Native(to), fs::copy_options::overwrite_existing, error) &&
-           !error;
+    const int in = OpenRegularFile(PathBytes(from));
+    if (in < 0)
+        return false;
+    const int out = ::open(PathBytes(to).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    bool copied = out >= 0 && CopyBytes(in, out) == 0;
+    if (out >= 0 && ::close(out) != 0)
+        copied = false;
+    ::close(in);
+    return copied;
 }
 
 bool RemoveFile(const std::wstring &path)
 {
-    return ::unlink(ToUtf8(path).c_str()) == 0;
+    return ::unlink(PathBytes(path).c_str()) == 0;
 }
 
 bool FindFirstEntry(const std::wstring &path)
@@ -164,7 +200,7 @@ bool FindFirstEntry(const std::wstring &path)
     struct stat info
     {
     };
-    return ::lstat(ToUtf8(path).c_str(), &info) == 0;
+    return ::lstat(PathBytes(path).c_str(), &info) == 0;
 }
 
 bool IsFolder(const std::wstring &path)
@@ -172,12 +208,24 @@ bool IsFolder(const std::wstring &path)
     struct stat info
     {
     };
-    return ::stat(ToUtf8(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return ::stat(PathBytes(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+FileKind KindOf(const std::wstring &path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(PathBytes(path).c_str(), &info) != 0)
+        return FileKind::Missing;
+    return S_ISREG(info.st_mode)   ? FileKind::Regular
+           : S_ISDIR(info.st_mode) ? FileKind::Folder
+                                   : FileKind::Special;
 }
 
 bool CanOpenForReading(const std::wstring &path)
 {
-    const int fd = ::open(ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(PathBytes(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     ::close(fd);
@@ -213,7 +261,7 @@ bool WriteWholeFile(const std::wstring &path, std::string_view bytes)
 
 std::string NarrowPath(const std::wstring &path)
 {
-    return ToUtf8(path);
+    return PathBytes(path);
 }
 
 std::vector<std::wstring> FolderEntries(const std::wstring &folder)
@@ -264,9 +312,9 @@ int CopyBytes(int in, int out)
 std::string CopyFileWhole(const std::wstring &from, const std::wstring &part,
                           const std::wstring &to, bool &diskFull)
 {
-    const std::string source = ToUtf8(from);
-    const std::string temporary = ToUtf8(part);
-    const std::string target = ToUtf8(to);
+    const std::string source = PathBytes(from);
+    const std::string temporary = PathBytes(part);
+    const std::string target = PathBytes(to);
     diskFull = false;
 
     // A rename would replace a read-only file as well; a copy never could.
@@ -277,7 +325,7 @@ std::string CopyFileWhole(const std::wstring &from, const std::wstring &part,
     if (replacing && ::access(target.c_str(), W_OK) != 0)
         return std::strerror(errno);
 
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = OpenRegularFile(source);
     if (in < 0)
         return "cannot read " + source + ": " + std::strerror(errno);
     const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -380,7 +428,7 @@ private:
 
 std::unique_ptr<OwnerLock> CreateOwnerLock(const std::wstring &path, bool &existed)
 {
-    const std::string name = ToUtf8(path);
+    const std::string name = PathBytes(path);
     const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     existed = fd < 0 && errno == EEXIST;
     if (fd < 0)
@@ -397,7 +445,7 @@ std::unique_ptr<OwnerLock> CreateOwnerLock(const std::wstring &path, bool &exist
 
 std::unique_ptr<OwnerLock> TakeOwnerLock(const std::wstring &path)
 {
-    const std::string name = ToUtf8(path);
+    const std::string name = PathBytes(path);
     const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return nullptr;
@@ -420,7 +468,7 @@ std::unique_ptr<FolderLock> LockFolder(const std::wstring &folder, bool exclusiv
 {
     // Best effort: a file system that cannot lock a folder (some network
     // ones) still gets the lock files' own protection.
-    int fd = ::open(ToUtf8(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = ::open(PathBytes(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0 && Flock(fd, exclusive ? LOCK_EX : LOCK_SH) != 0) {
         ::close(fd);
         fd = -1;
@@ -446,9 +494,9 @@ std::wstring QuoteArgument(const std::wstring &argument)
 std::string ScriptText(const std::wstring &command, const std::wstring &scriptPath)
 {
     // The tools get UTF-8 in place of the console code page; the script
-    // removes itself as its last act.
-    return "export LC_ALL=C.UTF-8\n\n" + ToUtf8(command) + "\n\nrm -f -- " +
-           ToUtf8(QuoteArgument(scriptPath));
+    // removes itself as its last act and exits with the tool's status.
+    return "export LC_ALL=C.UTF-8\n\n" + PathBytes(command) + "\n\nstatus=$?; rm -f -- " +
+           PathBytes(QuoteArgument(scriptPath)) + "; exit $status";
 }
 
 } // namespace platform

@@ -218,11 +218,20 @@ public:
         }
     }
 
+    std::optional<int> ExitCode() override
+    {
+        return Ended() ? std::optional(m_exitCode) : std::nullopt;
+    }
+
 private:
     bool Ended()
     {
-        if (!m_ended)
-            m_ended = AwaitEnd(m_pid, -1, 0);
+        siginfo_t info{};
+        if (!m_ended && ::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == m_pid) {
+            m_ended = true;
+            m_exitCode = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+        }
         return m_ended;
     }
 
@@ -233,9 +242,16 @@ private:
     int m_guardLine = -1;
     bool m_outputOpen = true;
     bool m_ended = false;
+    int m_exitCode = -1;
 };
 
 } // namespace
+
+bool OutOfMemoryExit(int exitCode)
+{
+    const int signal = exitCode - 128;
+    return signal == SIGKILL || signal == SIGSEGV || signal == SIGABRT || signal == SIGBUS;
+}
 
 std::unique_ptr<ToolProcess> StartScript(const std::wstring &scriptPath, const std::wstring &,
                                          PipeHandle stdinRead, PipeHandle stdoutRead,
@@ -257,9 +273,15 @@ std::unique_ptr<ToolProcess> StartScript(const std::wstring &scriptPath, const s
     posix_spawn_file_actions_adddup2(&actions, int(stdoutWrite), STDERR_FILENO);
     ResetSignals(attributes);
 
-    const std::string script = ToUtf8(scriptPath);
+    const std::string script = PathBytes(scriptPath);
+    // The shell takes on the memory limit before it reads the script, so the tool and all it
+    // starts inherit it.
     char shell[] = "/bin/sh";
-    char *argv[] = {shell, const_cast<char *>(script.c_str()), nullptr};
+    char option[] = "-c";
+    const std::string limit =
+        kToolMemoryLimit ? std::to_string(kToolMemoryLimit / 1024) : std::string("unlimited");
+    std::string limited = "ulimit -v " + limit + "; exec /bin/sh \"$0\"";
+    char *argv[] = {shell, option, limited.data(), const_cast<char *>(script.c_str()), nullptr};
     pid_t pid = -1;
     const int failed = ::posix_spawn(&pid, shell, &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -124,6 +124,14 @@ void SetStdoutEcho(bool enabled)
     g_stdoutEcho.store(enabled);
 }
 
+std::optional<uint64_t> FreeBytes(const std::wstring &folder)
+{
+    ULARGE_INTEGER available = {};
+    if (!::GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr))
+        return std::nullopt;
+    return uint64_t(available.QuadPart);
+}
+
 bool CreateFolder(const std::wstring &path)
 {
     return ::CreateDirectoryW(path.c_str(), nullptr) != FALSE;
@@ -153,6 +161,16 @@ bool IsFolder(const std::wstring &path)
 {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+FileKind KindOf(const std::wstring &path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return FileKind::Missing;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return FileKind::Folder;
+    return attributes & FILE_ATTRIBUTE_DEVICE ? FileKind::Special : FileKind::Regular;
 }
 
 bool CanOpenForReading(const std::wstring &path)

@@ -246,6 +246,11 @@ std::string ScriptText(const std::wstring &, const std::wstring &)
     return text;
 }
 
+bool OutOfMemoryExit(int)
+{
+    return false; // the script's status does not reach the runner here
+}
+
 std::unique_ptr<ToolProcess> StartScript(const std::wstring &scriptPath,
                                          const std::wstring &command, PipeHandle stdinRead,
                                          PipeHandle stdoutRead, PipeHandle stdoutWrite)
@@ -286,6 +291,10 @@ std::unique_ptr<ToolProcess> StartScript(const std::wstring &scriptPath,
     HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (kToolMemoryLimit) {
+        limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+        limits.ProcessMemoryLimit = SIZE_T(kToolMemoryLimit);
+    }
     if (job && (!::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
                                            sizeof limits) ||
                 !::AssignProcessToJobObject(job, started.hProcess))) {

@@ -241,7 +241,16 @@ void QuilloraEng::RunJobs()
             endJob(i, failed ? JobState::Failed : JobState::Stopped);
             continue;
         }
-        if (platform::CanOpenForReading(target) &&
+        // Only a regular file is a PDF to ask about; a FIFO or a device is never opened.
+        const platform::FileKind existing = platform::KindOf(target);
+        if (existing == platform::FileKind::Special || existing == platform::FileKind::Folder) {
+            const bool failed = RunState == JobState::Converting;
+            if (failed)
+                SetJobReason(i, FailReason::TargetNotAFile, target);
+            endJob(i, failed ? JobState::Failed : JobState::Stopped);
+            continue;
+        }
+        if (existing == platform::FileKind::Regular &&
             (!WaitWhileHeld() || Notify(StatusEvent::TargetExists, i, 0) != 1)) {
             endJob(i, JobState::Stopped);
             continue;

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,6 +75,11 @@ public:
     // Runs one tool and waits for it. A stop request ends the tool and all it
     // started before this returns false.
     bool RunTool(const std::wstring &command);
+    // Of the last RunTool: whether its script could be written (a tool that
+    // did not start without one was not missing), and the tool's exit status
+    // where the platform passes it on.
+    bool LastScriptWritten = false;
+    std::optional<int> LastExitCode;
     // Writes the tool's script under the claimed name; its path, or empty.
     std::wstring WriteBatchFile(const std::wstring &command, const RunClaim &claim);
     // Passes on the output that is there; true when it stopped early and more

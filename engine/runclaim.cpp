@@ -3,6 +3,7 @@
 #include "pathrules.h"
 #include "textconv.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -92,7 +93,10 @@ std::wstring RunClaim::PartFileFor(const std::wstring &targetPath)
         return {};
     std::wstring part =
         FolderOfPath(targetPath) + platform::kSeparator + PartNameOf(NameOfPath(m_path));
-    if (!platform::PathFits(part) || !m_lock->Append(ToUtf8(part) + "\n"))
+    // Each path ends with a NUL, the one byte that no path may hold.
+    std::string note = PathBytes(part);
+    note += '\0';
+    if (!platform::PathFits(part) || !m_lock->Append(note))
         return {};
     return part;
 }
@@ -116,7 +120,22 @@ std::wstring RunClaim::RunNameOf(std::wstring_view entryName)
 
 bool RunClaim::IsPartFileOf(std::wstring_view runName, std::wstring_view path)
 {
-    return NameOfPath(path) == PartNameOf(runName);
+    return IsAbsolutePath(path) && NameOfPath(path) == PartNameOf(runName);
+}
+
+std::vector<std::wstring> RunClaim::NotedPaths(std::string_view notes)
+{
+    // Earlier versions ended each path with a line end, which a folder's name may hold; their
+    // notes have no NUL.
+    const char end = notes.find('\0') != std::string_view::npos ? '\0' : '\n';
+    std::vector<std::wstring> paths;
+    while (!notes.empty()) {
+        const size_t cut = std::min(notes.find(end), notes.size());
+        if (cut > 0)
+            paths.push_back(WidePath(notes.substr(0, cut)));
+        notes.remove_prefix(std::min(cut + 1, notes.size()));
+    }
+    return paths;
 }
 
 void RemoveDeadRuns()
@@ -147,14 +166,9 @@ void RemoveDeadRuns()
             lock = platform::CreateOwnerLock(lockPath, existed);
         if (!lock)
             continue;
-        const std::string notes = lock->ReadAll().value_or("");
-        for (size_t start = 0, end; start < notes.size(); start = end + 1) {
-            end = notes.find('\n', start);
-            if (end == std::string::npos)
-                end = notes.size();
-            const auto path = FromUtf8(notes.substr(start, end - start));
-            if (path && RunClaim::IsPartFileOf(run, *path))
-                platform::RemoveFile(*path);
+        for (const std::wstring &path : RunClaim::NotedPaths(lock->ReadAll().value_or(""))) {
+            if (RunClaim::IsPartFileOf(run, path))
+                platform::RemoveFile(path);
         }
         RemoveEntries(folder, run, entries);
         lock->Remove();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A name of one run's own in the workspace: the prefix and a number, the tick
 // count or the first free one after it, so that runs of any number of
@@ -33,8 +34,11 @@ public:
 
     // The run that a workspace entry belongs to by its name, or empty.
     static std::wstring RunNameOf(std::wstring_view entryName);
-    // Whether a path noted in a run's lock file is a part file of that run.
+    // Whether a path noted in a run's lock file is a part file of that run: a full path to a
+    // file of the run's part name, which is all a cleaner may remove.
     static bool IsPartFileOf(std::wstring_view runName, std::wstring_view path);
+    // The paths noted in a lock file.
+    static std::vector<std::wstring> NotedPaths(std::string_view notes);
 
 private:
     std::wstring m_path;

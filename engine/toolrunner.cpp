@@ -36,6 +36,8 @@ bool QuilloraEng::RunTool(const std::wstring &command)
 {
     const RunClaim claim(L"quillora");
     const std::wstring script = WriteBatchFile(command, claim);
+    LastScriptWritten = !script.empty();
+    LastExitCode.reset();
 
     ChildStdinRead = ChildStdinWrite = ChildStdoutRead = ChildStdoutWrite = platform::kNoPipe;
     if (!platform::MakePipe(ChildStdoutRead, ChildStdoutWrite, platform::PipeEnd::Read))
@@ -65,6 +67,7 @@ bool QuilloraEng::RunTool(const std::wstring &command)
             while (ReadToolOutput()) {
                 // what the tool wrote just before it ended
             }
+            LastExitCode = m_tool->ExitCode();
             break;
         }
         if (RunState != JobState::Converting) {

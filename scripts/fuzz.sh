@@ -17,7 +17,7 @@ src=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
 build=$(realpath -m "${2:-build/fuzz}")
 parallel=${3:-2}
-targets=(htmlsanitizer csssanitizer urlpolicy htmlfixup gifjpeg mobi2html)
+targets=(htmlsanitizer csssanitizer urlpolicy htmlfixup gifjpeg pictureguard mobi2html)
 
 "$src/scripts/install-deps.sh" --fuzz
 
@@ -32,7 +32,7 @@ cmake --build "$build" -j "$parallel"
 seeds() {
     local data=$src/tests/data
     case $1 in
-    gifjpeg) ls "$data"/src/*.gif ;;
+    gifjpeg | pictureguard) ls "$data"/src/*.gif ;;
     mobi2html) find "$data" -maxdepth 1 \( -name '*.azw' -o -name '*.azw3' -o -name '*.mobi' \
         -o -name '*.prc' \) -size -200k ;;
     *) ls "$data"/src/*.html ;;

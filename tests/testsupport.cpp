@@ -78,7 +78,7 @@ fs::path TempHome::Workspace() const
     return fs::path(WorkspaceFolder());
 #else
     // Not through the locale, which may know no script but ASCII.
-    return fs::path(ToUtf8(WorkspaceFolder()));
+    return fs::path(PathBytes(WorkspaceFolder()));
 #endif
 }
 
@@ -93,7 +93,7 @@ std::wstring Wide(const fs::path &path)
 #ifdef _WIN32
     return path.wstring();
 #else
-    return FromUtf8(path.string()).value_or(L"");
+    return WidePath(path.string());
 #endif
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -475,6 +476,51 @@ TEST_F(Cli, AMissingToolIsNamed)
                          ": a tool is missing (" + (app / "core" / "pdffinish").string() + ")\n"))
         << run.output;
     EXPECT_FALSE(fs::exists(m_out / "sample.pdf"));
+}
+
+TEST_F(Cli, AFifoOrADeviceIsRefusedAtOnceAsABookOrATarget)
+{
+    // Opening any of them to read would wait for a writer, or read for ever: `timeout` ends a
+    // run that hangs, and the test fails on its status.
+    const fs::path pipe = m_books / "pipe.azw";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path zero = m_books / "zero.azw";
+    fs::create_symlink("/dev/zero", zero);
+    ASSERT_EQ(mkfifo((m_out / "sample.pdf").c_str(), 0600), 0);
+    const Result run =
+        RunScript("timeout -s KILL 120 " + ShellQuote(CLI_PATH) + " -o " +
+                  ShellQuote(m_out.string()) + " " + ShellQuote(pipe.string()) + " " +
+                  ShellQuote(zero.string()) + " " + ShellQuote((m_books / "sample.azw").string()));
+    EXPECT_EQ(run.status, 1) << run.output;
+    for (const fs::path &book : {pipe, zero}) {
+        EXPECT_TRUE(
+            Contains(run.output, "failed: " + book.string() + ": the book is not a regular file\n"))
+            << run.output;
+    }
+    EXPECT_TRUE(Contains(run.output, "failed: " + (m_books / "sample.azw").string() +
+                                         ": the target is not a regular file (" +
+                                         (m_out / "sample.pdf").string() + ")\n"))
+        << run.output;
+    EXPECT_TRUE(Contains(run.output, "0 converted, 0 skipped, 3 failed\n")) << run.output;
+    EXPECT_TRUE(fs::is_fifo(m_out / "sample.pdf"));
+}
+
+TEST_F(Cli, AnyNameTheSystemAllowsConvertsByteForByte)
+{
+    // A backslash is no separator here; 0xE9 is an é in Latin-1, which an old archive keeps.
+    const std::string names[] = {"back\\slash", "caf\xe9"};
+    for (const std::string &name : names)
+        fs::copy_file(kData / "sample.azw", m_books / (name + ".azw"));
+    fs::remove(m_books / "sample.azw");
+    fs::remove(m_books / "notabook.azw");
+    const Result run =
+        RunCli("-o " + ShellQuote(m_out.string()) + " " + ShellQuote(m_books.string()));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(ListFolder(m_out), "back\\slash.pdf caf\xe9.pdf");
+    // Shown with a replacement character for the byte that is not UTF-8.
+    EXPECT_TRUE(Contains(run.output, "caf\xef\xbf\xbd.azw")) << run.output;
+    EXPECT_FALSE(Contains(run.output, "caf\xe9")) << run.output;
+    EXPECT_EQ(ListFolder(m_home.Workspace()), "");
 }
 
 } // namespace

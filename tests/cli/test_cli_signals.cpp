@@ -192,7 +192,7 @@ TEST_P(CliStopped, LeavesNoProcessNoPartAndNothingAfterTheNextStart)
         EXPECT_EQ(step, Step::TargetCopy);
         // The finishing stand-in's whole output: its heading, then the padded PDF.
         EXPECT_GT(target.size(), kPdfBytes);
-        EXPECT_EQ(target.rfind("finished with: ", 0), 0u);
+        EXPECT_EQ(target.rfind("%PDF-finished with: ", 0), 0u);
     }
 
     // The next start clears away what a killed run left.

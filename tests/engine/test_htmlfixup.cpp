@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -420,6 +421,27 @@ TEST_F(FixupHtmlImagesTest, PicturesSideBySideComeOutAsOneAtATime)
     for (const std::string &name : names)
         expected += (expected.empty() ? "" : " ") + name;
     EXPECT_EQ(ListFolder(Folder() / "images"), expected);
+}
+
+// A stop starts no further picture; those under way end, and no new HTML is written.
+TEST_F(FixupHtmlImagesTest, AStopStartsNoFurtherPictureAndWritesNoHtml)
+{
+    std::string html;
+    constexpr int kPictures = 40;
+    for (int i = 0; i < kPictures; ++i) {
+        WriteFile(Folder() / "images" / ("p" + std::to_string(i) + ".gif"), SmallGif());
+        html += "<img src=\"images/p" + std::to_string(i) + ".gif\">\n";
+    }
+    WriteFile(Html(), html);
+    // Asked before each picture: the stop comes after the third question.
+    std::atomic<int> asked{0};
+    const std::wstring fixed = FixupHtmlImages(Wide(Html()), [&] { return ++asked > 3; });
+    EXPECT_FALSE(fs::exists(fs::path(fixed)));
+    size_t copies = 0;
+    for (const auto &entry : fs::directory_iterator(Folder() / "images"))
+        copies += entry.path().extension() == ".jpg";
+    // At most the pictures started before the stop.
+    EXPECT_LE(copies, 3u);
 }
 
 TEST_F(FixupHtmlImagesTest, FindsTheGifWhateverTheCaseOfItsName)

@@ -25,8 +25,9 @@ struct SplitCase
     const wchar_t *name;
 };
 
-TEST(PathRules, FolderAndNameSplitAtEitherSeparator)
+TEST(PathRules, FolderAndNameSplitAtThePlatformsSeparators)
 {
+    // Written with backslashes, tried in the platform's form.
     const SplitCase cases[] = {
         {L"C:\\dir\\", L"C:", L""},
         {L"C:\\dir\\file", L"C:\\dir", L"file"},
@@ -34,14 +35,29 @@ TEST(PathRules, FolderAndNameSplitAtEitherSeparator)
         {L"file", L"", L"file"},
         {L"file.azw", L"", L"file.azw"},
         {L"\\file", L"", L"file"},
-        {L"C:/dir/file", L"C:/dir", L"file"},
-        {L"/home/ann/a.azw", L"/home/ann", L"a.azw"},
-        {L"C:/dir\\file", L"C:/dir", L"file"},
         {L"C:\\a.azw", L"C:", L"a.azw"},
         {L"", L"", L""},
         {L"\\", L"", L""},
     };
     for (const auto &c : cases) {
+        EXPECT_EQ(FolderOfPath(Native(c.path)), Native(c.folder))
+            << "path: " << testing::PrintToString(std::wstring(c.path));
+        EXPECT_EQ(NameOfPath(Native(c.path)), Native(c.name))
+            << "path: " << testing::PrintToString(std::wstring(c.path));
+    }
+    // A slash separates everywhere; a backslash on Windows only, and on POSIX it is part of
+    // the name.
+    const SplitCase slashes[] = {
+        {L"C:/dir/file", L"C:/dir", L"file"},
+        {L"/home/ann/a.azw", L"/home/ann", L"a.azw"},
+#ifdef _WIN32
+        {L"C:/dir\\file", L"C:/dir", L"file"},
+#else
+        {L"/home/ann/back\\slash.azw", L"/home/ann", L"back\\slash.azw"},
+        {L"/home/ann\\", L"/home", L"ann\\"},
+#endif
+    };
+    for (const auto &c : slashes) {
         EXPECT_EQ(FolderOfPath(c.path), c.folder)
             << "path: " << testing::PrintToString(std::wstring(c.path));
         EXPECT_EQ(NameOfPath(c.path), c.name)

@@ -83,10 +83,13 @@ TEST(RunClaim, TellsARunsEntriesByTheirNames)
 
 // What a run leaves when it dies: its lock file, no longer held, and its
 // files; and a part file beside its target, noted in the lock file.
-void LeaveDeadRun(const fs::path &workspace, const std::string &name, const fs::path &target)
+// The note ends each path with a NUL, as a run writes it, or with a line end, as runs of
+// earlier versions did.
+void LeaveDeadRun(const fs::path &workspace, const std::string &name, const fs::path &target,
+                  char end = '\0')
 {
     const fs::path part = target.parent_path() / ("." + name + ".part");
-    std::ofstream(workspace / (name + ".lock"), std::ios::binary) << ToUtf8(Wide(part)) << "\n";
+    std::ofstream(workspace / (name + ".lock"), std::ios::binary) << ToUtf8(Wide(part)) << end;
     std::ofstream(workspace / (name + ".mobi")) << "book";
     fs::create_directories(workspace / name / "images");
     std::ofstream(workspace / name / (name + ".html")) << "<html>";
@@ -111,6 +114,7 @@ TEST(RemoveDeadRuns, ClearsDeadRunsAwayAndLeavesLiveOnesAndOthersAlone)
     const std::string liveEntries = ListFolder(workspace);
 
     LeaveDeadRun(workspace, "tmpmobi5", out / "b.pdf");
+    LeaveDeadRun(workspace, "tmpmobi6", out / "c.pdf", '\n');
     // Files of a run that died before taking a lock file or after letting it
     // go, and the html folder that all runs of earlier versions shared.
     std::ofstream(workspace / "tmpmobi-7.pdf") << "rendered";
@@ -125,11 +129,45 @@ TEST(RemoveDeadRuns, ClearsDeadRunsAwayAndLeavesLiveOnesAndOthersAlone)
     EXPECT_EQ(ListFolder(workspace), liveEntries);
     EXPECT_TRUE(fs::exists(livePart));
     EXPECT_FALSE(fs::exists(out / ".tmpmobi5.part"));
+    EXPECT_FALSE(fs::exists(out / ".tmpmobi6.part"));
     EXPECT_TRUE(fs::exists(out / ".tmpmobi5.keep"));
 
     fs::remove(livePart);
     fs::remove(fs::path(live.Path() + L".mobi"));
     fs::remove(fs::path(liveTool.Path() + std::wstring(platform::kScriptExtension)));
 }
+
+#ifndef _WIN32
+TEST(RemoveDeadRuns, ANoteHoldsAFolderOfAnyNameAndOnlyFullPathsAreRemoved)
+{
+    TempHome home;
+    const fs::path out = home.Path() / "out\nline";
+    fs::create_directories(out / "line");
+    // The note reads back whole, the line end in the folder's name and all.
+    {
+        RunClaim run(L"tmpmobi");
+        ASSERT_TRUE(run);
+        const std::wstring part = run.PartFileFor(Wide(out / "a.pdf"));
+        EXPECT_EQ(FolderOfPath(part), Wide(out));
+        std::ifstream lock(fs::path(run.Path() + L".lock"), std::ios::binary);
+        const std::string note((std::istreambuf_iterator<char>(lock)),
+                               std::istreambuf_iterator<char>());
+        EXPECT_EQ(RunClaim::NotedPaths(note), std::vector<std::wstring>{part});
+    }
+    const fs::path workspace = home.Workspace();
+    LeaveDeadRun(workspace, "tmpmobi8", out / "b.pdf");
+    // A note that names a path relative to wherever the cleaner runs, as the second half of a
+    // name split at its line end once was.
+    std::ofstream(workspace / "tmpmobi9.lock", std::ios::binary) << "line/.tmpmobi9.part";
+    std::ofstream(out / "line" / ".tmpmobi9.part") << "not to be touched";
+    const fs::path before = fs::current_path();
+    fs::current_path(out);
+    RemoveDeadRuns();
+    fs::current_path(before);
+    EXPECT_FALSE(fs::exists(out / ".tmpmobi8.part"));
+    EXPECT_TRUE(fs::exists(out / "line" / ".tmpmobi9.part"));
+    EXPECT_EQ(ListFolder(workspace), "");
+}
+#endif
 
 } // namespace

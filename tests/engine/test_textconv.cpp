@@ -30,3 +30,21 @@ TEST(TextConv, RoundTripsEveryPlane)
 }
 
 } // namespace
+
+TEST(TextConv, PathBytesComeBackByteForByteAndShowAsReplacementCharacters)
+{
+    const std::string names[] = {
+        "caf\xe9.azw",              // Latin-1
+        "\xff\xfe\x80",             // no UTF-8 at all
+        "\xe4\xb8\xad\xe4\xb8",     // UTF-8 cut in the middle of a character
+        "\xed\xb3\xa9",             // a surrogate spelt in UTF-8, which is no UTF-8
+        "back\\slash \xc3\xa9.azw", // well-formed: decoded as text
+    };
+    for (const std::string &name : names) {
+        const std::wstring wide = WidePath(name);
+        EXPECT_EQ(PathBytes(wide), name) << testing::PrintToString(name);
+        EXPECT_TRUE(IsUtf8(ToUtf8(wide)));
+    }
+    EXPECT_EQ(WidePath("back\\slash \xc3\xa9.azw"), L"back\\slash \u00e9.azw");
+    EXPECT_EQ(ToUtf8(WidePath("caf\xe9.azw")), "caf\xef\xbf\xbd.azw");
+}

@@ -121,7 +121,8 @@ TEST_F(ToolRunner, ScriptBytes)
                                  "\r\n\r\n%TARNWICK_COMMAND%\r\n\r\ndel \"%TARNWICK_SCRIPT%\"";
     EXPECT_EQ(path.substr(path.size() - 4), L".bat");
 #else
-    const std::string expected = "export LC_ALL=C.UTF-8\n\nC\n\nrm -f -- '" + ToUtf8(path) + "'";
+    const std::string expected =
+        "export LC_ALL=C.UTF-8\n\nC\n\nstatus=$?; rm -f -- '" + ToUtf8(path) + "'; exit $status";
     EXPECT_EQ(path.substr(path.size() - 3), L".sh");
 #endif
     EXPECT_EQ(bytes, expected);
@@ -144,14 +145,22 @@ TEST_F(ToolRunner, CommandTextIsWrittenAsUtf8)
 // How fast a tool's end is seen is bench_toolrunner's to measure.
 TEST_F(ToolRunner, AToolThatEndsAtOnceReturnsWhateverItsExitCode)
 {
-    for (const wchar_t *status : {L"0", L"3"})
-        EXPECT_TRUE(m_engine.RunTool(ToolCommand(std::wstring(L"exit ") + status)));
+    for (const int status : {0, 3}) {
+        EXPECT_TRUE(m_engine.RunTool(ToolCommand(L"exit " + std::to_wstring(status))));
+#ifndef _WIN32
+        // The script passes the tool's status on, for the recipe to judge.
+        EXPECT_EQ(m_engine.LastExitCode, status);
+#endif
+    }
 #ifdef _WIN32
     // cmd.exe echoes every line of the script, so output comes even from a
     // silent tool; it must all be passed on although the tool had ended.
     EXPECT_NE(m_engine.Output.find("exit 3"), std::string::npos);
 #else
     EXPECT_EQ(m_engine.Pieces, 0);
+    // A tool that a signal ended, as the shell tells it.
+    EXPECT_TRUE(m_engine.RunTool(L"kill -s KILL $$"));
+    EXPECT_EQ(m_engine.LastExitCode, 128 + 9);
 #endif
 }
 
@@ -237,9 +246,24 @@ TEST_F(ToolRunner, AScriptThatCannotBeWrittenFailsTheRun)
     std::ofstream(m_home.Workspace()) << "in the way";
     EXPECT_EQ(m_engine.WriteBatchFile(L"C", RunClaim(L"quillora")), L"");
     EXPECT_FALSE(m_engine.RunTool(ToolCommand(L"exit 0")));
+    EXPECT_FALSE(m_engine.LastScriptWritten);
     EXPECT_EQ(g_debugLines, "CreateProcess\n");
     fs::remove(m_home.Workspace());
 }
+
+#if !defined(_WIN32) && !defined(TARNWICK_SANITIZED)
+// Every tool runs under the memory limit, and so does whatever it starts (a build with a
+// sanitizer sets none).
+TEST_F(ToolRunner, AToolRunsUnderTheMemoryLimit)
+{
+    EXPECT_TRUE(m_engine.RunTool(L"sh -c 'ulimit -v'"));
+    EXPECT_EQ(m_engine.Output, std::to_string(platform::kToolMemoryLimit / 1024) + "\n");
+    // An allocation beyond it fails.
+    m_engine.Output.clear();
+    EXPECT_TRUE(m_engine.RunTool(L"dd if=/dev/zero of=/dev/null bs=3G count=1"));
+    EXPECT_NE(m_engine.LastExitCode, 0);
+}
+#endif
 
 // cmd.exe takes the arguments as the recipe quotes them: a POSIX shell's case.
 #ifndef _WIN32

@@ -72,6 +72,13 @@ TEST(FontSurvey, FindsTheSizeThatMostTextIsSetIn)
         {"unclosed paragraphs do not compound",
          "<p>" + kParagraph + "<p>" + kParagraph + "<p>" + kParagraph, "p { font-size: 0.9em }",
          14.5},
+        // Elements that end others without an end tag, as a parser ends them.
+        {"a div ends an open paragraph",
+         "<p style=\"font-size: 30px\">x<div>" + kParagraph + "</div>", "", 16},
+        {"a list item ends the one before", "<ul><li style=\"font-size: 30px\">x<li>" + kParagraph,
+         "", 16},
+        {"an end tag of nothing open ends nothing",
+         "<div style=\"font-size: 12px\"></span></p>" + kParagraph + "</div>", "", 12},
         {"style text is not text",
          "<style>p:before { content: \"" + kParagraph + "\" }</style><p>x</p>", "", 16},
     };

@@ -8,7 +8,8 @@
 //     whether the notes they name are there, and holds IN.
 // FAKETOOL_FAIL=<name> makes that tool exit 1 having written nothing, after the
 // line "tarnwick-reason: <FAKETOOL_REASON>" when that is set;
-// FAKETOOL_SLEEP=<ms> makes every tool sleep first; FAKETOOL_HANG=<name> makes
+// FAKETOOL_ABORT=<name> makes that tool abort at once, as a crash or an allocation that
+// fails does; FAKETOOL_SLEEP=<ms> makes every tool sleep first; FAKETOOL_HANG=<name> makes
 // that tool wait for ten minutes, for whoever means to end it.
 // FAKETOOL_PIDS=<file> has each tool add its process id to the file as it starts.
 // FAKETOOL_PDF_BYTES=<n> pads the "PDF" to at least n bytes.
@@ -81,6 +82,20 @@ int Mobi2Html(const fs::path &book, const fs::path &folder)
     return 0;
 }
 
+// Ends a "PDF" as a whole one ends: one object, the cross-reference table and the trailer
+// that lead to it, so that the engine takes it for finished.
+void EndPdf(std::ofstream &pdf)
+{
+    const long long object = pdf.tellp();
+    pdf << "\n1 0 obj\n<< >>\nendobj\n";
+    const long long table = pdf.tellp();
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", object + 1);
+    pdf << "xref\n0 2\n0000000000 65535 f \n"
+        << entry << "trailer\n<< /Size 2 /Root 1 0 R >>\nstartxref\n"
+        << table << "\n%%EOF\n";
+}
+
 std::string Options(int argc, char **argv)
 {
     std::string options;
@@ -99,9 +114,10 @@ int PdfFinish(int argc, char **argv)
         if (std::string(argv[i]) == "--notes")
             notes = fs::exists(PathOf(argv[i + 1])) ? "there" : "missing";
     }
-    std::ofstream(PathOf(argv[argc - 1]), std::ios::binary)
-        << "finished with: " << Options(argc, argv) << "\nnotes: " << notes << "\n"
+    std::ofstream pdf(PathOf(argv[argc - 1]), std::ios::binary);
+    pdf << "%PDF-finished with: " << Options(argc, argv) << "\nnotes: " << notes << "\n"
         << Read(PathOf(argv[argc - 2]));
+    EndPdf(pdf);
     return 0;
 }
 
@@ -123,6 +139,7 @@ int Wkhtmltopdf(int argc, char **argv)
     if (const char *bytes = std::getenv("FAKETOOL_PDF_BYTES"))
         pdf << std::string(size_t(std::max(0LL, std::atoll(bytes) - (long long)(pdf.tellp()))),
                            '.');
+    EndPdf(pdf);
     return 0;
 }
 
@@ -162,6 +179,8 @@ int main(int argc, char **argv)
         std::this_thread::sleep_for(std::chrono::minutes(10));
     if (const char *sleep = std::getenv("FAKETOOL_SLEEP"))
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(sleep)));
+    if (const char *abort = std::getenv("FAKETOOL_ABORT"); abort && name == abort)
+        std::abort(); // as a program does when an allocation fails under a memory limit
     if (const char *fail = std::getenv("FAKETOOL_FAIL"); fail && name == fail) {
         if (const char *reason = std::getenv("FAKETOOL_REASON"))
             std::printf("tarnwick-reason: %s\n", reason);

@@ -113,7 +113,7 @@ TEST_F(StandInRecipe, ConvertsThroughEveryToolWithJpegCopiesThePageSizeAndItsMar
         R"([\\/]tmpmobi-?[0-9]+'?\n)");
     EXPECT_TRUE(std::regex_search(pdf, options)) << pdf;
     // The finishing step got the renderer's PDF, mobi2html's notes and the footer's room.
-    EXPECT_TRUE(pdf.starts_with("finished with: --notes ")) << pdf;
+    EXPECT_TRUE(pdf.starts_with("%PDF-finished with: --notes ")) << pdf;
     EXPECT_TRUE(Contains(pdf, ".notes --margin-bottom 15\nnotes: there\n%PDF-fake\n")) << pdf;
     EXPECT_TRUE(Contains(pdf, "It was a dark and stormy night."));
     EXPECT_TRUE(Contains(pdf, "src=\"images/__pic.jpg\""));
@@ -196,6 +196,8 @@ TEST_F(StandInRecipe, AToolThatFailsFailsTheJobWithItsReasonAndLeavesTheTargetAl
         {"mobi2html", nullptr, FailReason::ConversionFailed},
         {"wkhtmltopdf", nullptr, FailReason::ConversionFailed},
         {"pdffinish", "cannot-write", FailReason::WorkspaceNotWritable},
+        {"pdffinish", "no-room", FailReason::WorkspaceFull},
+        {"mobi2html", "too-large", FailReason::TooLarge},
         {"pdffinish", nullptr, FailReason::ConversionFailed},
     };
     for (const auto &test : cases) {
@@ -211,6 +213,20 @@ TEST_F(StandInRecipe, AToolThatFailsFailsTheJobWithItsReasonAndLeavesTheTargetAl
         EXPECT_EQ(ListFolder(m_home.Workspace()), "");
     }
 }
+
+#ifndef _WIN32
+// The script passes a tool's end by a signal on (there is no exit status on Windows).
+TEST_F(StandInRecipe, AToolThatRunsOutOfMemoryFailsTheBookAsTooLarge)
+{
+    std::ofstream(m_out / "novel.pdf") << "the user's own PDF";
+    SetEnv("FAKETOOL_ABORT", "wkhtmltopdf");
+    EXPECT_EQ(Convert(), JobState::Failed);
+    SetEnv("FAKETOOL_ABORT", nullptr);
+    EXPECT_EQ(m_engine.GetJob(0).Reason, FailReason::TooLarge);
+    EXPECT_EQ(ReadFile(m_out / "novel.pdf"), "the user's own PDF");
+    EXPECT_EQ(ListFolder(m_home.Workspace()), "");
+}
+#endif
 
 TEST_F(StandInRecipe, ASourceThatCannotBeCopiedFailsAfterOneStep)
 {

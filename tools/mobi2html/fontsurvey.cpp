@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -101,20 +102,37 @@ private:
             m_amount[std::lround(frame.size * 4)] += characters;
     }
 
-    void closeUpTo(size_t index) { m_stack.resize(std::max<size_t>(index, 2)); }
+    void closeUpTo(size_t index)
+    {
+        const size_t keep = std::max<size_t>(index, 2);
+        while (m_stack.size() > keep) {
+            m_openByTag[m_stack.back().facts.tag].pop_back();
+            m_stack.pop_back();
+            m_ancestors.pop_back();
+        }
+    }
+
+    // Where the innermost open element of that name is in the stack, html and body aside.
+    std::optional<size_t> innermost(std::string_view name) const
+    {
+        const auto found = m_openByTag.find(name);
+        if (found == m_openByTag.end() || found->second.empty() || found->second.back() < 2)
+            return std::nullopt;
+        return found->second.back();
+    }
 
     // The innermost open element of that name above the nearest of `boundaries`.
     std::optional<size_t> openElement(std::string_view name,
                                       std::initializer_list<std::string_view> boundaries) const
     {
-        for (size_t i = m_stack.size(); i-- > 2;) {
-            const std::string &tag = m_stack[i].facts.tag;
-            if (tag == name)
-                return i;
-            if (std::find(boundaries.begin(), boundaries.end(), tag) != boundaries.end())
+        const auto element = innermost(name);
+        if (!element)
+            return std::nullopt;
+        for (const std::string_view boundary : boundaries) {
+            if (const auto below = innermost(boundary); below && *below > *element)
                 return std::nullopt;
         }
-        return std::nullopt;
+        return element;
     }
 
     void impliedEnds(std::string_view name)
@@ -167,12 +185,8 @@ private:
 
     void endTag(const std::string &name)
     {
-        for (size_t i = m_stack.size(); i-- > 2;) {
-            if (m_stack[i].facts.tag == name) {
-                closeUpTo(i);
-                return;
-            }
-        }
+        if (const auto element = innermost(name))
+            closeUpTo(*element);
     }
 
     void push(ElementFacts facts, const HtmlToken *token)
@@ -197,10 +211,7 @@ private:
 
         // The winning declaration: importance, then specificity (a style attribute beats
         // every rule), then order.
-        std::vector<const ElementFacts *> ancestors;
-        ancestors.reserve(m_stack.size());
-        for (const Frame &f : m_stack)
-            ancestors.push_back(&f.facts);
+        const std::vector<const ElementFacts *> &ancestors = m_ancestors;
         const auto rank = [](const FontSizeRule &rule) {
             return std::make_tuple(rule.important, rule.selector.specificity(), rule.order);
         };
@@ -224,7 +235,9 @@ private:
             }
         }
         frame.facts = std::move(facts);
+        m_openByTag[frame.facts.tag].push_back(m_stack.size());
         m_stack.push_back(std::move(frame));
+        m_ancestors.push_back(&m_stack.back().facts);
     }
 
     static double defaultSize(std::string_view tag, double parent)
@@ -248,7 +261,14 @@ private:
     }
 
     std::vector<FontSizeRule> m_rules;
-    std::vector<Frame> m_stack;
+    // Open elements, outermost first; a deque, so that the facts of those below stay where
+    // they are as elements open and close, and m_ancestors points at them. Opening an element
+    // costs the same at any depth.
+    std::deque<Frame> m_stack;
+    std::vector<const ElementFacts *> m_ancestors;
+    // The places in m_stack of the open elements of each name, innermost last: finding the
+    // element an end tag closes costs the same at any depth.
+    std::map<std::string, std::vector<size_t>, std::less<>> m_openByTag;
     double m_rootSize = kDefaultSize;
     std::map<long, size_t> m_amount; // characters by size in quarter pixels
 };

@@ -9,10 +9,12 @@
 #include "htmlsanitizer.h"
 #include "htmltokens.h"
 #include "languagetag.h"
+#include "pictureguard.h"
 #include "scripttext.h"
 #include "textcodec.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -182,12 +184,19 @@ std::string rewritePartLink(const std::string &href)
     return href;
 }
 
-bool writeFile(const std::filesystem::path &path, std::string_view data)
+// Every write and the close are checked: a full disk must fail the book, not shorten it.
+// 0, or the system's errno for what failed.
+int writeFile(const std::filesystem::path &path, std::string_view data)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.close();
-    return !out.fail();
+    std::FILE *out = std::fopen(path.string().c_str(), "wb");
+    if (!out)
+        return errno ? errno : EIO;
+    int error = 0;
+    if (std::fwrite(data.data(), 1, data.size(), out) != data.size() || std::fflush(out) != 0)
+        error = errno ? errno : EIO;
+    if (std::fclose(out) != 0 && !error)
+        error = errno ? errno : EIO;
+    return error;
 }
 
 // A first file that shows nothing but the cover picture: the finishing step gives the cover
@@ -400,33 +409,37 @@ BookDocument buildDocument(const Book &book)
 }
 
 bool writeBook(const Book &book, const std::filesystem::path &folder, const std::string &baseName,
-               std::string &error)
+               std::string &error, std::error_code &cause)
 {
     std::vector<std::filesystem::path> written;
-    auto fail = [&](const std::filesystem::path &path) {
+    auto fail = [&](const std::filesystem::path &path, int number = 0) {
         error = "cannot write " + path.string();
+        cause = std::error_code(number, std::generic_category());
         std::error_code ignored;
         for (const auto &p : written)
             std::filesystem::remove(p, ignored);
         return false;
     };
 
+    PictureGuard pictures;
     for (const auto &file : book.files) {
+        if (!file.isMarkup && !pictures.admit(file.data))
+            continue;
         const auto path = folder / file.name;
         written.push_back(path);
-        if (!writeFile(path, file.isMarkup ? sanitizeHtml(file.data) : file.data))
-            return fail(path);
+        if (const int failed = writeFile(path, file.isMarkup ? sanitizeHtml(file.data) : file.data))
+            return fail(path, failed);
     }
     const BookDocument document = buildDocument(book);
     const auto notes = folder / (baseName + std::string(finishnotes::kExtension));
     written.push_back(notes);
-    if (!writeFile(notes, finishnotes::write(document.notes)))
-        return fail(notes);
+    if (const int failed = writeFile(notes, finishnotes::write(document.notes)))
+        return fail(notes, failed);
     const auto target = folder / (baseName + ".html");
     const auto temp = folder / (baseName + ".html.part");
     written.push_back(temp);
-    if (!writeFile(temp, document.html))
-        return fail(temp);
+    if (const int failed = writeFile(temp, document.html))
+        return fail(temp, failed);
     std::error_code ec;
     std::filesystem::rename(temp, target, ec);
     if (ec)

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace m2h {
 
@@ -21,8 +22,9 @@ BookDocument buildDocument(const Book &book);
 
 // Writes `<baseName>.html`, `<baseName>.notes` and the files the HTML refers to into
 // `folder`, which must exist. The HTML appears last, once complete; on failure nothing
-// written here is left behind.
+// written here is left behind. A write that fails says so in `error`, and the system's reason
+// for it (such as a full disk) is in `cause`.
 bool writeBook(const Book &book, const std::filesystem::path &folder, const std::string &baseName,
-               std::string &error);
+               std::string &error, std::error_code &cause);
 
 } // namespace m2h

@@ -5,8 +5,10 @@
 #include "finishnotes.h"
 #include "htmlwriter.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -20,9 +22,7 @@ int failWith(const std::string &subject, const std::string &message, const char 
     return 1;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int convert(int argc, char **argv)
 {
     if (argc != 3) {
         std::cerr << "usage: mobi2html <book> <output folder>\n"
@@ -56,7 +56,25 @@ int main(int argc, char **argv)
     if (baseName.empty())
         baseName = "book";
     std::string writeError;
-    if (!m2h::writeBook(book, folder, baseName, writeError))
-        return failWith(bookPath, writeError, "cannot-write");
+    std::error_code cause;
+    if (!m2h::writeBook(book, folder, baseName, writeError, cause)) {
+        // A full disk, or a file larger than the system allows, is no room.
+        const bool noRoom = cause == std::errc::no_space_on_device ||
+                            cause == std::errc::file_too_large || cause.value() == EDQUOT;
+        return failWith(bookPath, writeError + ": " + cause.message(),
+                        noRoom ? "no-room" : "cannot-write");
+    }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A book that needs more memory than a tool may take fails for that.
+    try {
+        return convert(argc, argv);
+    } catch (const std::bad_alloc &) {
+        return failWith(argc > 1 ? argv[1] : "", "out of memory", "too-large");
+    }
 }

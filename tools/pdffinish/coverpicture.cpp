@@ -1,5 +1,7 @@
 #include "coverpicture.h"
 
+#include "picturelimits.h"
+
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -73,7 +75,8 @@ std::optional<CoverPicture> loadCoverPicture(QPDF &pdf, const std::filesystem::p
     CoverPicture picture;
     int components = 0;
     if (!stbi_info_from_memory(bytes, size, &picture.width, &picture.height, &components) ||
-        picture.width <= 0 || picture.height <= 0)
+        picture.width <= 0 || picture.height <= 0 ||
+        picturelimits::pixels(picture.width, picture.height) > picturelimits::kMaxPicturePixels)
         return std::nullopt;
 
     if (const int jpeg = jpegComponents(data); jpeg == 1 || jpeg == 3) {

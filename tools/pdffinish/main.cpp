@@ -7,6 +7,7 @@
 #include "finishnotes.h"
 #include "pdffinisher.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <exception>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <new>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -22,6 +24,18 @@ namespace {
 
 constexpr const char *kUsage =
     "usage: pdffinish [--notes FILE] [--margin-bottom MM] INPUT.pdf OUTPUT.pdf\n";
+
+// The reason for a write that failed: a full disk, or a file larger than the system allows,
+// is no room.
+const char *writeReason(int error)
+{
+    return error == ENOSPC || error == EFBIG
+#ifdef EDQUOT
+                   || error == EDQUOT
+#endif
+               ? "no-room"
+               : "cannot-write";
+}
 
 int failWith(const std::string &message, const char *reason)
 {
@@ -79,6 +93,15 @@ int main(int argc, char **argv)
     const fs::path partial = output.string() + ".part";
     try {
         finishPdf(files[0], partial.string(), options);
+    } catch (const FinishWriteError &error) {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
+        return failWith(std::string(error.what()) + ": " + std::strerror(error.error),
+                        writeReason(error.error));
+    } catch (const std::bad_alloc &) {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
+        return failWith(files[0] + ": out of memory", "too-large");
     } catch (const std::exception &error) {
         std::error_code ignored;
         fs::remove(partial, ignored);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+// The limits on a book's pictures, which mobi2html and pdffinish both keep. A picture decodes
+// to four bytes a pixel whatever its file's size, so a few bytes of header may claim gigabytes:
+// a picture larger than kMaxPicturePixels is left out, and so is each picture after the book's
+// pictures together reach kBookPicturePixels (about 1 GiB decoded).
+namespace picturelimits {
+
+inline constexpr uint64_t kMaxPicturePixels = 50'000'000;
+inline constexpr uint64_t kBookPicturePixels = 250'000'000;
+
+inline uint64_t pixels(int width, int height)
+{
+    return width > 0 && height > 0 ? uint64_t(width) * uint64_t(height) : 0;
+}
+
+} // namespace picturelimits
