@@ -1,43 +1,75 @@
 #include "cliarguments.h"
 
+#include "azwpdfeng.h"
+#include "textconv.h"
+
 #include <algorithm>
 #include <charconv>
 
-const char *const kCliUsage =
-    "Usage: tarnwick-cli [options] BOOK|FOLDER...\n"
-    "Converts e-books (.azw, .azw3, .mobi, .prc) to PDF. A folder stands for the books\n"
-    "directly inside it. KFX books are not supported.\n"
-    "\n"
-    "Options:\n"
-    "  -o, --output DIR       write the PDFs into DIR\n"
-    "      --beside-source    write each PDF beside its book (the default)\n"
-    "      --page-size NAME   a4, a5, letter, legal or 6x9 (default a4)\n"
-    "      --page-width MM    page width in millimetres, to a tenth (default 210)\n"
-    "      --page-height MM   page height in millimetres, to a tenth (default 297)\n"
-    "      --overwrite        replace existing PDFs (default: skip those books)\n"
-    "  -j, --jobs N           convert up to N books at once (default: one per core, as\n"
-    "                         many as fit in the free memory)\n"
-    "  -q, --quiet            print only errors\n"
-    "      --json             print one JSON object per book on standard output:\n"
-    "                         book, pdf, status (converted, skipped, failed or\n"
-    "                         stopped), reason, pages and seconds\n"
-    "  -v, --verbose          show the tools' own output\n"
-    "      --version          show the version\n"
-    "  -h, --help             show this help\n"
-    "\n"
-    "Page sizes run from 50 to 1000 mm; US Letter is 215.9 x 279.4. A book whose PDF\n"
-    "exists is skipped, not failed. Results go to standard output, failures and\n"
-    "warnings to standard error. The output folder is checked before the first book.\n"
-    "Ctrl-C, SIGTERM or SIGHUP (the terminal closing) stops the run: the tools at\n"
-    "work are ended, the books in progress are left unconverted and their temporary\n"
-    "files are removed; the PDFs written so far stay. A second one ends the program\n"
-    "at once.\n"
-    "\n"
-    "Exit status:\n"
-    "  0      no book failed\n"
-    "  1      a book failed, or the run was stopped\n"
-    "  2      a bad command line, or an output folder that cannot be written\n"
-    "  128+N  signal N stopped the run\n";
+std::string BookExtensionsText()
+{
+    std::string text;
+    for (const BookKind &kind : BookKinds())
+        text += (text.empty() ? "." : ", .") + ToUtf8(kind.Extension);
+    return text;
+}
+
+std::string CliUsage()
+{
+    const NamedPageSize *defaultSize =
+        NamedPageSizeOf({COptions::kDefaultPageWidth, COptions::kDefaultPageHeight});
+    std::string names;
+    for (const NamedPageSize &named : NamedPageSizes())
+        names += std::string(names.empty() ? "" : ", ") + std::string(named.Name);
+    const PageSize letter = FindNamedPageSize("letter")->Size;
+    std::string usage =
+        "Usage: tarnwick-cli [options] BOOK|FOLDER...\n"
+        "Converts e-books (" +
+        BookExtensionsText() +
+        ") to PDF. A folder stands for the books\n"
+        "directly inside it. KFX books are not supported.\n"
+        "\n"
+        "Options:\n"
+        "  -o, --output DIR       write the PDFs into DIR\n"
+        "      --beside-source    write each PDF beside its book (the default)\n"
+        "      --page-size NAME   " +
+        names + " (default " + std::string(defaultSize->Name) +
+        ")\n"
+        "      --page-width MM    page width in millimetres, to a tenth (default " +
+        COptions::kDefaultPageWidth.ToString() +
+        ")\n"
+        "      --page-height MM   page height in millimetres, to a tenth (default " +
+        COptions::kDefaultPageHeight.ToString() +
+        ")\n"
+        "      --overwrite        replace existing PDFs (default: skip those books)\n"
+        "  -j, --jobs N           convert up to N books at once (default: one per core, as\n"
+        "                         many as fit in the free memory)\n"
+        "  -q, --quiet            print only errors\n"
+        "      --json             print one JSON object per book on standard output:\n"
+        "                         book, pdf, status (converted, skipped, failed or\n"
+        "                         stopped), reason, pages and seconds\n"
+        "  -v, --verbose          show the tools' own output\n"
+        "      --version          show the version\n"
+        "  -h, --help             show this help\n"
+        "\n"
+        "Page sizes run from " +
+        kSmallestPageLength.ToString() + " to " + kLargestPageLength.ToString() +
+        " mm; US Letter is " + letter.Width.ToString() + " x " + letter.Height.ToString() +
+        ". A book whose PDF\n";
+    return usage +
+           "exists is skipped, not failed. Results go to standard output, failures and\n"
+           "warnings to standard error. The output folder is checked before the first book.\n"
+           "Ctrl-C, SIGTERM or SIGHUP (the terminal closing) stops the run: the tools at\n"
+           "work are ended, the books in progress are left unconverted and their temporary\n"
+           "files are removed; the PDFs written so far stay. A second one ends the program\n"
+           "at once.\n"
+           "\n"
+           "Exit status:\n"
+           "  0      no book failed\n"
+           "  1      a book failed, or the run was stopped\n"
+           "  2      a bad command line, or an output folder that cannot be written\n"
+           "  128+N  signal N stopped the run\n";
+}
 
 namespace {
 

@@ -38,4 +38,7 @@ int32_t DefaultJobCount(unsigned cores, std::optional<uint64_t> freeBytes);
 // for the user in `error`.
 bool ParseCliArguments(const std::vector<std::string> &args, CliArguments &out, std::string &error);
 
-extern const char *const kCliUsage;
+// The --help text, its defaults and limits taken from the constants.
+std::string CliUsage();
+// ".azw, .azw3, .mobi, .prc": the names of books, as the engine knows them.
+std::string BookExtensionsText();

@@ -18,7 +18,6 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
-#include <sstream>
 #include <thread>
 
 #ifdef _WIN32
@@ -66,31 +65,12 @@ std::wstring WideArgument(const std::string &text)
     return WidePath(text);
 }
 
-// ".azw, .azw3, .mobi, .prc": the names of books, as the engine knows them.
-std::string BookKinds(const QuilloraEng &engine)
-{
-    std::string kinds;
-    std::istringstream extensions(ToUtf8(engine.GetSourceExtensions()));
-    for (std::string extension; std::getline(extensions, extension, ';');) {
-        if (!extension.empty())
-            kinds += (kinds.empty() ? "." : ", .") + extension;
-    }
-    return kinds;
-}
-
-// Books of a folder: the files directly inside it that the engine takes, in
-// name order.
+// Books of a folder, as the engine lists them.
 std::vector<fs::path> BooksInFolder(const QuilloraEng &engine, const fs::path &folder)
 {
     std::vector<fs::path> books;
-    std::error_code error;
-    for (const auto &entry : fs::directory_iterator(folder, error)) {
-        std::error_code ignored;
-        if (entry.is_regular_file(ignored) &&
-            engine.IsSupportedSource(WideArgument(entry.path().filename().string())))
-            books.push_back(entry.path());
-    }
-    std::sort(books.begin(), books.end());
+    for (const std::wstring &name : engine.BooksInFolder(WidePath(folder.string())))
+        books.push_back(folder / PathBytes(name));
     return books;
 }
 
@@ -134,7 +114,7 @@ int main(int argc, char **argv)
         return 2;
     }
     if (args.help) {
-        std::fputs(kCliUsage, stdout);
+        std::fputs(CliUsage().c_str(), stdout);
         return 0;
     }
     if (args.version) {
@@ -184,7 +164,7 @@ int main(int argc, char **argv)
         const fs::path absolute = fs::absolute(book, fsError).lexically_normal();
         const std::wstring path = WideArgument(absolute.string());
         if (!engine.IsSupportedSource(path)) {
-            refusals.emplace_back(book.string(), "not a book (" + BookKinds(engine) + ")");
+            refusals.emplace_back(book.string(), "not a book (" + BookExtensionsText() + ")");
             return;
         }
         // Shown as UTF-8: the bytes of a name that are not UTF-8 show as replacement characters.
@@ -195,7 +175,8 @@ int main(int argc, char **argv)
         if (fs::is_directory(input, fsError)) {
             const auto found = BooksInFolder(engine, input);
             if (found.empty())
-                notes.push_back("tarnwick-cli: no books (" + BookKinds(engine) + ") in " + input);
+                notes.push_back("tarnwick-cli: no books (" + BookExtensionsText() + ") in " +
+                                input);
             for (const auto &book : found)
                 queue(book);
         } else if (fs::exists(input, fsError)) {

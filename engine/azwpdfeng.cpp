@@ -1,15 +1,41 @@
 #include "azwpdfeng.h"
 
+#include <string>
+
+namespace {
+
+constexpr BookKind kBookKinds[] = {
+    {L"azw", L"AZW"},
+    {L"azw3", L"AZW3"},
+    {L"mobi", L"MOBI"},
+    {L"prc", L"PRC"},
+};
+
+// Every kind's extension after prefix, separated by ";".
+std::wstring JoinedExtensions(std::wstring_view prefix)
+{
+    std::wstring joined;
+    for (const BookKind &kind : kBookKinds)
+        joined += (joined.empty() ? L"" : L";") + std::wstring(prefix) + kind.Extension;
+    return joined;
+}
+
+} // namespace
+
+std::span<const BookKind> BookKinds()
+{
+    return kBookKinds;
+}
+
 AzwPdfEng::~AzwPdfEng()
 {
     StopAndWait();
 }
 
-// Every name a reader's library gives a book of this family: the newer format's (azw3), the
-// old device name (prc) and the plain one (mobi), besides azw.
 const wchar_t *AzwPdfEng::GetSourceExtensions() const
 {
-    return L"azw;azw3;mobi;prc";
+    static const std::wstring extensions = JoinedExtensions(L"");
+    return extensions.c_str();
 }
 
 const wchar_t *AzwPdfEng::GetTargetExtension() const
@@ -19,9 +45,17 @@ const wchar_t *AzwPdfEng::GetTargetExtension() const
 
 const wchar_t *AzwPdfEng::GetFilterText() const
 {
-    return L"Books (*.azw;*.azw3;*.mobi;*.prc)\0*.azw;*.azw3;*.mobi;*.prc\0"
-           L"AZW books (*.azw)\0*.azw\0"
-           L"AZW3 books (*.azw3)\0*.azw3\0"
-           L"MOBI books (*.mobi)\0*.mobi\0"
-           L"PRC books (*.prc)\0*.prc\0";
+    // "Books (*.azw;...)\0*.azw;...\0AZW books (*.azw)\0*.azw\0...", and the string's own end
+    // makes the empty one that closes the list.
+    static const std::wstring filter = [] {
+        const auto entry = [](const std::wstring &description, const std::wstring &patterns) {
+            return description + L" (" + patterns + L")" + L'\0' + patterns + L'\0';
+        };
+        std::wstring text = entry(L"Books", JoinedExtensions(L"*."));
+        for (const BookKind &kind : kBookKinds)
+            text +=
+                entry(kind.Name + std::wstring(L" books"), L"*." + std::wstring(kind.Extension));
+        return text;
+    }();
+    return filter.c_str();
 }

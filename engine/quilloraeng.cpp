@@ -6,6 +6,15 @@
 #include <string_view>
 #include <system_error>
 
+namespace {
+
+wchar_t AsciiLower(wchar_t c)
+{
+    return c >= L'A' && c <= L'Z' ? wchar_t(c - L'A' + L'a') : c;
+}
+
+} // namespace
+
 QuilloraEng::QuilloraEng() = default;
 
 QuilloraEng::~QuilloraEng()
@@ -22,28 +31,51 @@ void QuilloraEng::StopAndWait()
     WaitForWorker();
 }
 
+std::vector<std::wstring> QuilloraEng::SourceExtensions() const
+{
+    std::vector<std::wstring> extensions;
+    const std::wstring_view all = GetSourceExtensions();
+    for (size_t start = 0; start < all.size();) {
+        const size_t end = std::min(all.find(L';', start), all.size());
+        if (end > start)
+            extensions.emplace_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    return extensions;
+}
+
 bool QuilloraEng::IsSupportedSource(const std::wstring &path) const
 {
-    const std::wstring_view extensions = GetSourceExtensions();
+    const std::vector<std::wstring> extensions = SourceExtensions();
     if (extensions.empty())
         return true;
     const size_t dot = path.rfind(L'.');
     if (dot == std::wstring::npos || dot + 1 == path.size())
         return false;
     std::wstring extension = path.substr(dot + 1);
-    for (wchar_t &c : extension) {
-        if (c >= L'A' && c <= L'Z')
-            c = c - L'A' + L'a';
+    std::transform(extension.begin(), extension.end(), extension.begin(), AsciiLower);
+    return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
+}
+
+std::vector<std::wstring> QuilloraEng::BooksInFolder(const std::wstring &folder) const
+{
+    std::vector<std::wstring> books;
+    for (std::wstring &name : platform::FolderEntries(folder)) {
+        if (IsSupportedSource(name) &&
+            platform::KindOf(folder + platform::kSeparator + name) == platform::FileKind::Regular)
+            books.push_back(std::move(name));
     }
-    size_t start = 0;
-    for (;;) {
-        const size_t end = extensions.find(L';', start);
-        if (extensions.substr(start, end - start) == extension)
-            return true;
-        if (end == std::wstring_view::npos)
-            return false;
-        start = end + 1;
-    }
+    // Name order as people read it: letter case aside, then byte for byte.
+    const auto folded = [](std::wstring name) {
+        std::transform(name.begin(), name.end(), name.begin(), AsciiLower);
+        return name;
+    };
+    std::sort(books.begin(), books.end(), [&](const std::wstring &a, const std::wstring &b) {
+        const std::wstring foldedA = folded(a);
+        const std::wstring foldedB = folded(b);
+        return foldedA != foldedB ? foldedA < foldedB : a < b;
+    });
+    return books;
 }
 
 int32_t QuilloraEng::AddJob(const wchar_t *path)

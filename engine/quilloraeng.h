@@ -43,7 +43,13 @@ public:
     virtual void OnToolOutput(const char *text) = 0;
 
     int32_t AddJob(const wchar_t *path);
+    // GetSourceExtensions one by one.
+    std::vector<std::wstring> SourceExtensions() const;
     bool IsSupportedSource(const std::wstring &path) const;
+    // The names of the books directly inside a folder: its regular files (hidden ones too,
+    // links followed) that IsSupportedSource takes, in name order with letter case aside.
+    // Empty when the folder cannot be read.
+    std::vector<std::wstring> BooksInFolder(const std::wstring &folder) const;
     JobItem GetJob(int32_t index) const;
     int32_t JobCount() const;
     void SetJobState(int32_t index, JobState state);

@@ -78,13 +78,9 @@ void CQuilloraDlg::OnAddFolder()
 
 QStringList CQuilloraDlg::BooksInFolder(const QString &folder) const
 {
-    // Only the folder itself, and only what the engine takes for a book.
     QStringList books;
-    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System,
-                                                      QDir::Name | QDir::IgnoreCase)) {
-        if (Engine.IsSupportedSource(name.toStdWString()))
-            books.append(name);
-    }
+    for (const std::wstring &name : Engine.BooksInFolder(folder.toStdWString()))
+        books.append(QString::fromStdWString(name));
     return books;
 }
 
@@ -110,10 +106,11 @@ void CQuilloraDlg::AddSourcePaths(const QStringList &paths)
     AddSourceFiles(files);
     // One word for the whole lot, not one per file passed over.
     if (files.isEmpty()) {
-        const QStringList extensions =
-            QString::fromWCharArray(Engine.GetSourceExtensions()).split(QLatin1Char(';'));
-        const QString patterns = QStringLiteral("*.") + extensions.join(QStringLiteral(", *."));
-        Message(QStringLiteral("Nothing to add: none of these is a book (%1).").arg(patterns));
+        QStringList patterns;
+        for (const std::wstring &extension : Engine.SourceExtensions())
+            patterns.append(QStringLiteral("*.") + QString::fromStdWString(extension));
+        Message(QStringLiteral("Nothing to add: none of these is a book (%1).")
+                    .arg(patterns.join(QStringLiteral(", "))));
     }
 }
 

@@ -13,6 +13,12 @@
 #include <sstream>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace fs = std::filesystem;
+
 namespace {
 
 const char *Name(int32_t state)
@@ -315,6 +321,26 @@ TEST(AzwPdfEng, TakesEveryNameOfItsBooksInAnyCaseAndListsEachKindInItsFilter)
         EXPECT_TRUE(entries[i].first.ends_with(L" (" + entries[i].second + L")"))
             << testing::PrintToString(entries[i].first);
     }
+}
+
+// A folder's books: its regular files with a book's name, hidden ones too, in name order with
+// letter case aside; never a folder, a FIFO or a book one folder deeper.
+TEST(AzwPdfEng, ListsTheBooksOfAFolderInNameOrder)
+{
+    TempHome home;
+    const fs::path folder = home.Path() / "books";
+    fs::create_directories(folder / "inner.azw");
+    std::ofstream(folder / "inner.azw" / "deeper.azw") << "book";
+    for (const char *name : {"b.mobi", "A.azw3", ".hidden.azw", "a.azw", "notes.txt", "C.PRC"})
+        std::ofstream(folder / name) << "book";
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo((folder / "pipe.azw").c_str(), 0600), 0);
+#endif
+    AzwPdfEng engine;
+    EXPECT_EQ(
+        engine.BooksInFolder(Wide(folder)),
+        (std::vector<std::wstring>{L".hidden.azw", L"a.azw", L"A.azw3", L"b.mobi", L"C.PRC"}));
+    EXPECT_TRUE(engine.BooksInFolder(Wide(home.Path() / "missing")).empty());
 }
 
 // Book.azw and Book.mobi beside each other both make Book.pdf. The second asks before it
