@@ -52,4 +52,4 @@ private slots:
 };
 
 TARNWICK_UI_TEST_MAIN(TestAdPictureOnly)
-#include "tst_adpictureonly.moc"
+#include "test_adpictureonly.moc"

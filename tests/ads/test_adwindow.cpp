@@ -192,4 +192,4 @@ int main(int argc, char **argv)
     TestAdWindow test(home);
     return QTest::qExec(&test, argc, argv);
 }
-#include "tst_adwindow.moc"
+#include "test_adwindow.moc"

@@ -548,4 +548,4 @@ private slots:
 };
 
 TARNWICK_UI_TEST_MAIN(TestConversion)
-#include "tst_conversion.moc"
+#include "test_conversion.moc"

@@ -282,4 +282,4 @@ private slots:
 };
 
 TARNWICK_UI_TEST_MAIN(TestSkinButton)
-#include "tst_skinbutton.moc"
+#include "test_skinbutton.moc"

@@ -113,4 +113,4 @@ private slots:
 };
 
 TARNWICK_UI_TEST_MAIN(TestDragDrop)
-#include "tst_dragdrop.moc"
+#include "test_dragdrop.moc"

@@ -237,4 +237,4 @@ private slots:
 };
 
 TARNWICK_UI_TEST_MAIN(TestResources)
-#include "tst_resources.moc"
+#include "test_resources.moc"

@@ -308,4 +308,4 @@ private slots:
 };
 
 TARNWICK_UI_TEST_MAIN(TestSettings)
-#include "tst_settings.moc"
+#include "test_settings.moc"

@@ -152,4 +152,4 @@ private slots:
 };
 
 TARNWICK_UI_TEST_MAIN(TestStandInRun)
-#include "tst_standinrun.moc"
+#include "test_standinrun.moc"

@@ -132,4 +132,4 @@ private slots:
 };
 
 TARNWICK_UI_TEST_MAIN(TestListCtrl)
-#include "tst_listctrl.moc"
+#include "test_listctrl.moc"

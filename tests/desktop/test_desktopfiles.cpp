@@ -98,4 +98,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestDesktopFiles)
-#include "tst_desktopfiles.moc"
+#include "test_desktopfiles.moc"

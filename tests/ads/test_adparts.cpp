@@ -150,4 +150,4 @@ private slots:
 };
 
 TARNWICK_UI_TEST_MAIN(TestAdParts)
-#include "tst_adparts.moc"
+#include "test_adparts.moc"

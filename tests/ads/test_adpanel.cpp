@@ -292,4 +292,4 @@ save.click();
 };
 
 TARNWICK_UI_TEST_MAIN(TestAdPanel)
-#include "tst_adpanel.moc"
+#include "test_adpanel.moc"

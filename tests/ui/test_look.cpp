@@ -492,4 +492,4 @@ private slots:
 };
 
 TARNWICK_UI_TEST_MAIN(TestLook)
-#include "tst_look.moc"
+#include "test_look.moc"

@@ -419,4 +419,4 @@ private slots:
 };
 
 TARNWICK_UI_TEST_MAIN(TestFileList)
-#include "tst_filelist.moc"
+#include "test_filelist.moc"
