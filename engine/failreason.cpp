@@ -1,10 +1,8 @@
 #include "failreason.h"
 
-#include <array>
+#include "toolreason.h"
 
 namespace {
-
-constexpr std::string_view kToolLinePrefix = "tarnwick-reason: ";
 
 struct ToolCode
 {
@@ -12,18 +10,20 @@ struct ToolCode
     FailReason reason;
 };
 
-constexpr std::array<ToolCode, 10> kToolCodes = {{
-    {"encrypted", FailReason::Encrypted},
-    {"not-a-book", FailReason::NotABook},
-    {"damaged", FailReason::Damaged},
-    {"print-replica", FailReason::PrintReplica},
-    {"unreadable", FailReason::SourceUnreadable},
-    {"cannot-write", FailReason::WorkspaceNotWritable},
-    {"damaged-pdf", FailReason::ConversionFailed},
-    {"kfx", FailReason::Kfx},
-    {"no-room", FailReason::WorkspaceFull},
-    {"too-large", FailReason::TooLarge},
-}};
+// What each of the tools' codes means here; the tools write in the workspace, so what they
+// cannot write is the workspace.
+constexpr ToolCode kToolCodes[] = {
+    {toolreason::kEncrypted, FailReason::Encrypted},
+    {toolreason::kNotABook, FailReason::NotABook},
+    {toolreason::kDamaged, FailReason::Damaged},
+    {toolreason::kPrintReplica, FailReason::PrintReplica},
+    {toolreason::kUnreadable, FailReason::SourceUnreadable},
+    {toolreason::kCannotWrite, FailReason::WorkspaceNotWritable},
+    {toolreason::kDamagedPdf, FailReason::ConversionFailed},
+    {toolreason::kKfx, FailReason::Kfx},
+    {toolreason::kNoRoom, FailReason::WorkspaceFull},
+    {toolreason::kTooLarge, FailReason::TooLarge},
+};
 
 } // namespace
 
@@ -77,9 +77,9 @@ std::wstring FailReasonLine(FailReason reason, const std::wstring &detail)
 
 FailReason FailReasonFromToolLine(std::string_view line)
 {
-    if (!line.starts_with(kToolLinePrefix))
+    if (!line.starts_with(toolreason::kPrefix))
         return FailReason::None;
-    std::string_view code = line.substr(kToolLinePrefix.size());
+    std::string_view code = line.substr(toolreason::kPrefix.size());
     while (!code.empty() && (code.back() == ' ' || code.back() == '\r'))
         code.remove_suffix(1);
     for (const ToolCode &known : kToolCodes) {

@@ -33,6 +33,5 @@ const char *FailReasonText(FailReason reason);
 // "a tool is missing (/usr/lib/tarnwick/core/pdffinish)".
 std::wstring FailReasonLine(FailReason reason, const std::wstring &detail);
 
-// Our tools name the reason for a failure with a line "tarnwick-reason: <code>" on their
-// output. The reason of such a line, or None when the line is no such line.
+// The reason a tool's line names (toolreason.h), or None when the line is no such line.
 FailReason FailReasonFromToolLine(std::string_view line);

@@ -5,6 +5,7 @@
 #include "finishnotes.h"
 #include "linkedbook.h"
 #include "testsupport.h"
+#include "toolreason.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -332,7 +333,7 @@ TEST(Mobi2Html, EveryReasonABookIsRefusedForIsOneTheEngineKnows)
     for (int kind = 0; kind <= m2h::ReadError::Damaged; ++kind) {
         const m2h::ReadError error{m2h::ReadError::Kind(kind), ""};
         const FailReason reason =
-            FailReasonFromToolLine(std::string(finishnotes::kReasonPrefix) + error.code());
+            FailReasonFromToolLine(std::string(toolreason::kPrefix) + std::string(error.code()));
         EXPECT_NE(reason, FailReason::ConversionFailed) << error.code();
         EXPECT_NE(reason, FailReason::None) << error.code();
     }

@@ -2,6 +2,7 @@
 
 #include "booktoc.h"
 #include "textcodec.h"
+#include "toolreason.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -242,23 +243,23 @@ void collectFlows(const MOBIRawml *rawml, Book &book)
 
 } // namespace
 
-const char *ReadError::code() const
+std::string_view ReadError::code() const
 {
     switch (kind) {
     case Unreadable:
-        return "unreadable";
+        return toolreason::kUnreadable;
     case NotABook:
-        return "not-a-book";
+        return toolreason::kNotABook;
     case Encrypted:
-        return "encrypted";
+        return toolreason::kEncrypted;
     case PrintReplica:
-        return "print-replica";
+        return toolreason::kPrintReplica;
     case Kfx:
-        return "kfx";
+        return toolreason::kKfx;
     case Damaged:
         break;
     }
-    return "damaged";
+    return toolreason::kDamaged;
 }
 
 bool readBook(const std::string &path, Book &book, ReadError &error)

@@ -3,6 +3,7 @@
 #include "booktoc.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace m2h {
@@ -45,8 +46,8 @@ struct ReadError
     Kind kind = Damaged;
     std::string message;
 
-    // "unreadable", "not-a-book", "encrypted", "print-replica", "kfx" or "damaged".
-    const char *code() const;
+    // The code the engine is told (toolreason.h).
+    std::string_view code() const;
 };
 
 // Reads a book of the MOBI family (.azw, .azw3, .mobi, .prc). On failure returns false and says

@@ -2,10 +2,9 @@
 // notes for the PDF finishing step.
 
 #include "bookreader.h"
-#include "finishnotes.h"
 #include "htmlwriter.h"
+#include "toolreason.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <new>
@@ -15,10 +14,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int failWith(const std::string &subject, const std::string &message, const char *reason)
+int failWith(const std::string &subject, const std::string &message, std::string_view reason)
 {
     std::cerr << "mobi2html: " << subject << ": " << message << '\n';
-    std::cout << finishnotes::kReasonPrefix << reason << '\n';
+    toolreason::Say(reason);
     return 1;
 }
 
@@ -35,9 +34,9 @@ int convert(int argc, char **argv)
 
     std::error_code ec;
     if (!fs::exists(bookPath, ec))
-        return failWith(bookPath, "no such file", "unreadable");
+        return failWith(bookPath, "no such file", toolreason::kUnreadable);
     if (!fs::is_regular_file(bookPath, ec))
-        return failWith(bookPath, "not a file", "unreadable");
+        return failWith(bookPath, "not a file", toolreason::kUnreadable);
 
     m2h::Book book;
     m2h::ReadError error;
@@ -49,7 +48,7 @@ int convert(int argc, char **argv)
         fs::create_directory(folder, ec);
         if (ec)
             return failWith(folder.string(), "cannot create the output folder: " + ec.message(),
-                            "cannot-write");
+                            toolreason::kCannotWrite);
     }
 
     std::string baseName = fs::path(bookPath).stem().string();
@@ -58,11 +57,8 @@ int convert(int argc, char **argv)
     std::string writeError;
     std::error_code cause;
     if (!m2h::writeBook(book, folder, baseName, writeError, cause)) {
-        // A full disk, or a file larger than the system allows, is no room.
-        const bool noRoom = cause == std::errc::no_space_on_device ||
-                            cause == std::errc::file_too_large || cause.value() == EDQUOT;
         return failWith(bookPath, writeError + ": " + cause.message(),
-                        noRoom ? "no-room" : "cannot-write");
+                        toolreason::ForWriteError(cause.value()));
     }
     return 0;
 }
@@ -75,6 +71,6 @@ int main(int argc, char **argv)
     try {
         return convert(argc, argv);
     } catch (const std::bad_alloc &) {
-        return failWith(argc > 1 ? argv[1] : "", "out of memory", "too-large");
+        return failWith(argc > 1 ? argv[1] : "", "out of memory", toolreason::kTooLarge);
     }
 }

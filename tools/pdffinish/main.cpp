@@ -6,8 +6,8 @@
 
 #include "finishnotes.h"
 #include "pdffinisher.h"
+#include "toolreason.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <exception>
@@ -25,22 +25,10 @@ namespace {
 constexpr const char *kUsage =
     "usage: pdffinish [--notes FILE] [--margin-bottom MM] INPUT.pdf OUTPUT.pdf\n";
 
-// The reason for a write that failed: a full disk, or a file larger than the system allows,
-// is no room.
-const char *writeReason(int error)
-{
-    return error == ENOSPC || error == EFBIG
-#ifdef EDQUOT
-                   || error == EDQUOT
-#endif
-               ? "no-room"
-               : "cannot-write";
-}
-
-int failWith(const std::string &message, const char *reason)
+int failWith(const std::string &message, std::string_view reason)
 {
     std::cerr << "pdffinish: " << message << '\n';
-    std::cout << finishnotes::kReasonPrefix << reason << '\n';
+    toolreason::Say(reason);
     return 1;
 }
 
@@ -97,21 +85,21 @@ int main(int argc, char **argv)
         std::error_code ignored;
         fs::remove(partial, ignored);
         return failWith(std::string(error.what()) + ": " + std::strerror(error.error),
-                        writeReason(error.error));
+                        toolreason::ForWriteError(error.error));
     } catch (const std::bad_alloc &) {
         std::error_code ignored;
         fs::remove(partial, ignored);
-        return failWith(files[0] + ": out of memory", "too-large");
+        return failWith(files[0] + ": out of memory", toolreason::kTooLarge);
     } catch (const std::exception &error) {
         std::error_code ignored;
         fs::remove(partial, ignored);
-        return failWith(files[0] + ": " + error.what(), "damaged-pdf");
+        return failWith(files[0] + ": " + error.what(), toolreason::kDamagedPdf);
     }
     std::error_code error;
     fs::rename(partial, output, error);
     if (error) {
         fs::remove(partial, error);
-        return failWith("cannot write " + output.string(), "cannot-write");
+        return failWith("cannot write " + output.string(), toolreason::kCannotWrite);
     }
     return 0;
 }

@@ -23,10 +23,6 @@ inline constexpr std::string_view kLinkPrefix = "#tarnwick-link-";
 inline constexpr std::string_view kTextPrefix = "tarnwick-text:";
 inline constexpr std::string_view kExtension = ".notes";
 
-// How our tools tell the engine why they failed: one line "tarnwick-reason: <code>" on their
-// standard output, beside the message for a person on standard error.
-inline constexpr std::string_view kReasonPrefix = "tarnwick-reason: ";
-
 struct OutlineEntry
 {
     int level = 1; // 1 for the top
