@@ -15,6 +15,8 @@
 // FAKETOOL_PDF_BYTES=<n> pads the "PDF" to at least n bytes.
 // A file size limit on the tests' engine is not the tools': they lift it.
 
+#include "toolreason.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -183,7 +185,7 @@ int main(int argc, char **argv)
         std::abort(); // as a program does when an allocation fails under a memory limit
     if (const char *fail = std::getenv("FAKETOOL_FAIL"); fail && name == fail) {
         if (const char *reason = std::getenv("FAKETOOL_REASON"))
-            std::printf("tarnwick-reason: %s\n", reason);
+            toolreason::Say(reason);
         return 1;
     }
     if (name == "mobi2html" && argc == 3)
