@@ -11,10 +11,8 @@ namespace {
 
 // The file of the font that fontconfig matches to `family`, if its family is that one: a
 // stand-in of another family would not be the face asked for.
-std::string fontFile(const std::string &family)
+std::string matchedFile(const std::string &family)
 {
-    if (!FcInit())
-        return {};
     std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(
         FcNameParse(reinterpret_cast<const FcChar8 *>(family.c_str())), FcPatternDestroy);
     if (!pattern)
@@ -31,6 +29,17 @@ std::string fontFile(const std::string &family)
         family != reinterpret_cast<const char *>(matchedFamily))
         return {};
     return reinterpret_cast<const char *>(file);
+}
+
+std::string fontFile(const std::string &family)
+{
+    if (!FcInit())
+        return {};
+    const std::string file = matchedFile(family);
+    // Nothing else here asks fontconfig: its configuration and caches, which it would keep to
+    // the end, go now.
+    FcFini();
+    return file;
 }
 
 // A glyph's outline as PDF path operators, in font units.
