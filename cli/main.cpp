@@ -60,11 +60,6 @@ void CatchStopSignals()
         std::signal(each, &OnStopSignal);
 }
 
-std::wstring WideArgument(const std::string &text)
-{
-    return WidePath(text);
-}
-
 // Books of a folder, as the engine lists them.
 std::vector<fs::path> BooksInFolder(const QuilloraEng &engine, const fs::path &folder)
 {
@@ -162,7 +157,7 @@ int main(int argc, char **argv)
     const auto queue = [&](const fs::path &book) {
         // Absolute, so that "beside the book" has a folder to go to.
         const fs::path absolute = fs::absolute(book, fsError).lexically_normal();
-        const std::wstring path = WideArgument(absolute.string());
+        const std::wstring path = WidePath(absolute.string());
         if (!engine.IsSupportedSource(path)) {
             refusals.emplace_back(book.string(), "not a book (" + BookExtensionsText() + ")");
             return;
@@ -193,7 +188,7 @@ int main(int argc, char **argv)
 
     CliBatch::Options batch;
     batch.targetFolder =
-        args.outputFolder.empty() ? L"" : WideArgument(fs::absolute(args.outputFolder).string());
+        args.outputFolder.empty() ? L"" : WidePath(fs::absolute(args.outputFolder).string());
     batch.overwrite = args.overwrite;
     batch.jobs = args.jobs > 0 ? args.jobs
                                : DefaultJobCount(std::thread::hardware_concurrency(),

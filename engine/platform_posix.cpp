@@ -29,15 +29,10 @@ namespace {
 std::atomic<DebugSink> g_debugSink{nullptr};
 std::atomic<bool> g_stdoutEcho{true};
 
+// File names on Linux are bytes; they are kept byte for byte, UTF-8 or not (WidePath).
 fs::path Native(const std::wstring &path)
 {
     return fs::path(PathBytes(path));
-}
-
-// File names on Linux are bytes; they are kept byte for byte, UTF-8 or not.
-std::wstring Wide(const std::string &bytes)
-{
-    return WidePath(bytes);
 }
 
 std::string HomeFolder()
@@ -59,18 +54,18 @@ bool PathFits(std::wstring_view path)
 std::wstring AppDataFolder()
 {
     if (const char *data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/')
-        return Wide(data);
+        return WidePath(data);
     const std::string home = HomeFolder();
     if (home.empty())
         return {};
-    return Wide(home + "/.local/share");
+    return WidePath(home + "/.local/share");
 }
 
 std::wstring ModuleFileName()
 {
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? std::wstring() : Wide(self.string());
+    return error ? std::wstring() : WidePath(self.string());
 }
 
 int32_t TickCount()
@@ -270,7 +265,7 @@ std::vector<std::wstring> FolderEntries(const std::wstring &folder)
     std::error_code error;
     for (fs::directory_iterator it(Native(folder), error), end; !error && it != end;
          it.increment(error))
-        names.push_back(Wide(it->path().filename().string()));
+        names.push_back(WidePath(it->path().filename().string()));
     return names;
 }
 
