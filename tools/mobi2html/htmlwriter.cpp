@@ -9,6 +9,7 @@
 #include "htmlsanitizer.h"
 #include "htmltokens.h"
 #include "languagetag.h"
+#include "openelements.h"
 #include "pictureguard.h"
 #include "scripttext.h"
 #include "textcodec.h"
@@ -369,6 +370,7 @@ BookDocument buildDocument(const Book &book)
                 partId(i) + "\"></a>" + content + "</div>\n";
         shownBefore = shownBefore || shows;
     }
+    body = flattenDeepNesting(body);
 
     std::vector<TocEntry> toc = book.toc.empty() ? readNcx(book.ncx) : book.toc;
     for (TocEntry &entry : toc)
