@@ -38,7 +38,8 @@ constexpr double kLargestZoom = 4;
 // Nothing may be wider than the page, or the renderer shrinks every page to fit it: long
 // words and addresses break, code wraps, boxes and pictures keep within the text width.
 // The marks around words whose text the finishing step restores look like nothing at all
-// (matched by class: matching tens of thousands of addresses costs the renderer minutes).
+// (matched by class: matching tens of thousands of addresses costs the renderer minutes); the
+// marks of link targets, boxes of one pixel out of the flow, are matched by class too.
 // A heading goes with the lines after it: the renderer ignores page-break-after, but keeps a
 // heading whole, and an invisible 3 em below it, taken back by its negative margin, counts as
 // part of it, so a heading with less room than that under it starts the next page.
@@ -51,6 +52,8 @@ a.tarnwick-text { color: inherit !important; background: none !important;
   vertical-align: baseline !important; display: inline !important; position: static !important;
   float: none !important; border: 0 !important; margin: 0 !important; padding: 0 !important; }
 a.tarnwick-text:before, a.tarnwick-text:after { content: none !important; }
+a.tarnwick-mark { position: absolute !important; display: block !important;
+  width: 1px !important; height: 1px !important; }
 body * { max-width: 100% !important; min-width: 0 !important; -webkit-box-sizing: border-box; box-sizing: border-box; }
 img { height: auto !important; }
 pre, xmp, listing { white-space: pre-wrap; }
