@@ -313,8 +313,10 @@ std::string zoomStyle(double dominantSize)
 
 } // namespace
 
-BookDocument buildDocument(const Book &book)
+BookDocument buildDocument(const Book &book, PictureGuard *guard)
 {
+    PictureGuard ownGuard;
+    PictureGuard *pictures = guard ? guard : &ownGuard;
     std::vector<SplitPart> parts;
     parts.reserve(book.parts.size());
     for (const auto &text : book.parts)
@@ -332,7 +334,7 @@ BookDocument buildDocument(const Book &book)
     for (size_t i = 0; i < parts.size(); ++i)
         partClasses[i] = partScope(i);
     const auto addSheet = [&](std::string_view css, const std::string &scope) {
-        std::string sheet = fonts.extendCss(sanitizeCss(css), false);
+        std::string sheet = fonts.extendCss(sanitizeCss(css, pictures), false);
         sheets.push_back(scope.empty() ? sheet : scopeCss(sheet, {'.' + scope}));
         surveySheets.push_back(std::move(sheet));
     };
@@ -364,7 +366,7 @@ BookDocument buildDocument(const Book &book)
         std::string content =
             sanitizeHtml("<div" + parts[i].bodyAttributes + partLanguage(parts[i].htmlAttributes) +
                              ">" + parts[i].body + "</div>",
-                         rewritePartLink);
+                         rewritePartLink, pictures);
         if (i == 0 && isCoverOnly(content, book.cover))
             content.clear();
         const bool shows = showsSomething(content);
@@ -428,14 +430,15 @@ bool writeBook(const Book &book, const std::filesystem::path &folder, const std:
 
     PictureGuard pictures;
     for (const auto &file : book.files) {
-        if (!file.isMarkup && !pictures.admit(file.data))
+        if (!pictures.admit(file.data))
             continue;
         const auto path = folder / file.name;
         written.push_back(path);
-        if (const int failed = writeFile(path, file.isMarkup ? sanitizeHtml(file.data) : file.data))
+        if (const int failed =
+                writeFile(path, file.isMarkup ? sanitizeHtml(file.data, {}, &pictures) : file.data))
             return fail(path, failed);
     }
-    const BookDocument document = buildDocument(book);
+    const BookDocument document = buildDocument(book, &pictures);
     const auto notes = folder / (baseName + std::string(finishnotes::kExtension));
     written.push_back(notes);
     if (const int failed = writeFile(notes, finishnotes::write(document.notes)))
