@@ -84,9 +84,13 @@ TEST(Html2Pdf, PrintsTheBookInPartsJoinedWithItsLinksAndNothingFromOutside)
         << body << "</body></html>\n";
     const fs::path pdf = home.Path() / "book.pdf";
 
-    // Cut into a part for each chapter.
-    const auto printed = RunProcess(printCommand(folder, folder / "book.html", pdf));
+    // Cut into a part for each chapter (which TARNWICK_DEBUG shows).
+    std::string command = "TARNWICK_DEBUG=1";
+    for (const std::string &argument : printCommand(folder, folder / "book.html", pdf))
+        command += ' ' + ShellQuote(argument);
+    const auto printed = RunShell(command);
     ASSERT_EQ(printed.ExitCode, 0) << printed.Errors << printed.Output;
+    EXPECT_NE(printed.Errors.find("part 2 printed"), std::string::npos) << printed.Errors;
     EXPECT_EQ(countInPdf(pdf, "/Type /Page\n"), 3);
     // Every link names its place in the book's file, whichever part it is printed in.
     const std::string linkStart = "/URI (file://" + (folder / "book.html").string() + "#c";

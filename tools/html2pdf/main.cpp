@@ -176,7 +176,9 @@ int print(const Arguments &arguments)
     bookparts::Options options;
     options.documentName = QFileInfo(arguments.html).fileName().toStdString();
     options.partBytes =
-        std::max(kSmallestPart, size_t(html.size()) / (size_t(jobs) * kPartsPerSide));
+        arguments.partSize > 0
+            ? arguments.partSize
+            : std::max(kSmallestPart, size_t(html.size()) / (size_t(jobs) * kPartsPerSide));
     options.zoomScale = kZoomScale;
     const std::vector<std::string> parts =
         bookparts::split(std::string_view(html.constData(), size_t(html.size())), options);
