@@ -36,7 +36,7 @@ namespace {
 std::vector<std::string> NamesIn(const std::string &folder)
 {
     std::vector<std::string> names;
-    DIR *dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    DIR *dir = ::opendir(folder.c_str());
     if (!dir)
         return names;
     while (const dirent *entry = ::readdir(dir))
@@ -56,7 +56,9 @@ std::string PathBytesOf(const QString &shown)
         const QString &part = parts[i];
         std::string name = QFile::encodeName(part).toStdString();
         if (part.contains(QChar::ReplacementCharacter)) {
-            for (const std::string &candidate : NamesIn(bytes)) {
+            // The folder so far: the working folder, or the root for a path from there.
+            const std::string folder = i == 0 ? "." : bytes.empty() ? "/" : bytes;
+            for (const std::string &candidate : NamesIn(folder)) {
                 if (QFile::decodeName(QByteArray::fromStdString(candidate)) == part) {
                     name = candidate;
                     break;

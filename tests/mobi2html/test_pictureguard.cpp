@@ -67,6 +67,8 @@ TEST(PictureGuard, EachPictureOverTheLimitIsLeftOutWhateverItsKind)
          false},
         {"SVG 20000 wide, as tall as its view box says",
          "<svg width=\"20000\" viewBox=\"0 0 100 100\"><rect/></svg>", false},
+        {"SVG of 20000 x 20000 behind a quoted '>'",
+         "<svg id=\"a>b\" width=\"20000\" height=\"20000\"></svg>", false},
         {"SVG of 800 x 600", "<svg width=\"800\" height=\"600\"></svg>", true},
         {"SVG as large as where it is shown", "<svg width=\"100%\" height=\"100%\"></svg>", true},
         {"SVG with no size", "<svg viewBox=\"0 0 20000 20000\"></svg>", true},

@@ -109,11 +109,9 @@ std::optional<double> cssPixels(std::string_view text)
 // view box's proportions if only one is given.
 std::optional<std::pair<uint32_t, uint32_t>> svgSize(std::string_view data)
 {
-    size_t end = data.find('>');
-    if (end == std::string_view::npos)
-        return std::nullopt;
-    const std::string tag = sanitizeHtml(data.substr(0, end + 1));
-    HtmlTokens tokens(tag);
+    // Read as the sanitizer reads it, and so as what is written of it.
+    const std::string svg = sanitizeHtml(data);
+    HtmlTokens tokens(svg);
     HtmlToken token;
     if (!tokens.next(token) || token.kind != HtmlToken::StartTag)
         return std::nullopt;
