@@ -14,36 +14,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-void Print(const char *what, const ProcessRun &run)
-{
-    std::printf("%-34s %9.0f %9.0f %10.1f%s\n", what, run.ms, run.cpuMs, run.peakTreeKib / 1024.0,
-                run.status == 0 ? "" : "  (failed)");
-}
-
-// Runs the two commands in turn, `runs` times each, so that a change in the
-// load of the machine weighs on both alike; prints both and the median of the
-// ratios of each pair's times.
-void Paired(int runs, const char *firstName, const std::vector<std::string> &first,
-            const char *secondName, const std::vector<std::string> &second, const char *ratio)
-{
-    std::vector<ProcessRun> firsts;
-    std::vector<ProcessRun> seconds;
-    std::vector<double> ratios;
-    for (int i = 0; i < runs; ++i) {
-        firsts.push_back(RunAndSample(first));
-        seconds.push_back(RunAndSample(second));
-        ratios.push_back(firsts.back().ms / seconds.back().ms);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    Print(firstName, Summary(firsts));
-    Print(secondName, Summary(seconds));
-    std::printf("%s: ratio %.2f (median of the pairs)\n", ratio, ratios[ratios.size() / 2]);
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
@@ -68,8 +38,8 @@ int main(int argc, char **argv)
         return std::vector<std::string>{cli,  "--overwrite",           "--jobs",      jobs,
                                         "-o", (work / "out").string(), books.string()};
     };
-    Paired(runs, "folder of 8 books, --jobs 1", folder("1"), "folder of 8 books, --jobs 2",
-           folder("2"), "throughput of --jobs 2 against --jobs 1 (time 1 / time 2)");
+    PairedRuns(runs, "folder of 8 books, --jobs 1", folder("1"), "folder of 8 books, --jobs 2",
+               folder("2"), "throughput of --jobs 2 against --jobs 1 (time 1 / time 2)");
     std::printf("\n");
 
     const std::string large = (books / "large.azw").string();
@@ -79,10 +49,10 @@ int main(int argc, char **argv)
         "\"$2/wkhtmltopdf\" --quiet --page-width 210 --page-height 297 --margin-top 15 "
         "--margin-bottom 19 --margin-left 30 --margin-right 30 --disable-javascript "
         "--allow \"$1/floor\" \"$1\"/floor/*.html \"$1/floor.pdf\"";
-    Paired(runs, "large.azw, tarnwick-cli",
-           {cli, "--overwrite", "-o", (work / "out").string(), large},
-           "large.azw, the two tools by hand",
-           {"/bin/sh", "-c", floor, "floor", work.string(), core, large},
-           "tarnwick-cli against the two tools by hand");
+    PairedRuns(runs, "large.azw, tarnwick-cli",
+               {cli, "--overwrite", "-o", (work / "out").string(), large},
+               "large.azw, the two tools by hand",
+               {"/bin/sh", "-c", floor, "floor", work.string(), core, large},
+               "tarnwick-cli against the two tools by hand");
     fs::remove_all(work);
 }

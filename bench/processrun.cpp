@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -119,4 +120,27 @@ ProcessRun MedianRun(int runs, const std::vector<std::string> &args)
     for (int i = 0; i < runs; ++i)
         all.push_back(RunAndSample(args));
     return Summary(std::move(all));
+}
+
+void PrintRun(const char *what, const ProcessRun &run)
+{
+    std::printf("%-34s %9.0f %9.0f %10.1f%s\n", what, run.ms, run.cpuMs, run.peakTreeKib / 1024.0,
+                run.status == 0 ? "" : "  (failed)");
+}
+
+void PairedRuns(int runs, const char *firstName, const std::vector<std::string> &first,
+                const char *secondName, const std::vector<std::string> &second, const char *ratio)
+{
+    std::vector<ProcessRun> firsts;
+    std::vector<ProcessRun> seconds;
+    std::vector<double> ratios;
+    for (int i = 0; i < runs; ++i) {
+        firsts.push_back(RunAndSample(first));
+        seconds.push_back(RunAndSample(second));
+        ratios.push_back(firsts.back().ms / seconds.back().ms);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    PrintRun(firstName, Summary(firsts));
+    PrintRun(secondName, Summary(seconds));
+    std::printf("%s: ratio %.2f (median of the pairs)\n", ratio, ratios[ratios.size() / 2]);
 }

@@ -23,3 +23,12 @@ ProcessRun RunAndSample(std::vector<std::string> args);
 ProcessRun Summary(std::vector<ProcessRun> runs);
 
 ProcessRun MedianRun(int runs, const std::vector<std::string> &args);
+
+// One line of a table: the run's time, CPU time and peak memory of its whole tree.
+void PrintRun(const char *what, const ProcessRun &run);
+
+// Runs the two commands in turn, `runs` times each, so that a change in the load of the
+// machine weighs on both alike; prints both and the median of the ratios of each pair's times
+// (first / second) after `ratio`.
+void PairedRuns(int runs, const char *firstName, const std::vector<std::string> &first,
+                const char *secondName, const std::vector<std::string> &second, const char *ratio);

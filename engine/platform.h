@@ -154,10 +154,10 @@ public:
     virtual std::optional<int> ExitCode() { return std::nullopt; }
 };
 
-// The address space each tool may take, with all it starts: the renderer reserves about
-// 1.2 GiB of it before it reads a page, and a book whose pictures or markup need more than the
-// rest fails instead of taking the machine's memory. 0 is no limit: tools built with a sanitizer
-// reserve terabytes of address space for its shadow memory before they start.
+// The memory each process of a tool may write to (its data, not the address space it merely
+// reserves, of which Chromium takes tens of GiB before it prints a page): a book whose pictures
+// or markup need more fails instead of taking the machine's memory. 0 is no limit: tools built
+// with a sanitizer map terabytes of shadow memory before they start.
 #ifdef TARNWICK_SANITIZED
 inline constexpr uint64_t kToolMemoryLimit = 0;
 #else

@@ -280,7 +280,7 @@ std::unique_ptr<ToolProcess> StartScript(const std::wstring &scriptPath, const s
     char option[] = "-c";
     const std::string limit =
         kToolMemoryLimit ? std::to_string(kToolMemoryLimit / 1024) : std::string("unlimited");
-    std::string limited = "ulimit -v " + limit + "; exec /bin/sh \"$0\"";
+    std::string limited = "ulimit -d " + limit + "; exec /bin/sh \"$0\"";
     char *argv[] = {shell, option, limited.data(), const_cast<char *>(script.c_str()), nullptr};
     pid_t pid = -1;
     const int failed = ::posix_spawn(&pid, shell, &actions, &attributes, argv, environ);

@@ -256,7 +256,7 @@ TEST_F(ToolRunner, AScriptThatCannotBeWrittenFailsTheRun)
 // sanitizer sets none).
 TEST_F(ToolRunner, AToolRunsUnderTheMemoryLimit)
 {
-    EXPECT_TRUE(m_engine.RunTool(L"sh -c 'ulimit -v'"));
+    EXPECT_TRUE(m_engine.RunTool(L"sh -c 'ulimit -d'"));
     EXPECT_EQ(m_engine.Output, std::to_string(platform::kToolMemoryLimit / 1024) + "\n");
     // An allocation beyond it fails.
     m_engine.Output.clear();

@@ -19,7 +19,7 @@ inline constexpr std::string_view kDamagedPdf = "damaged-pdf";   // the renderer
 inline constexpr std::string_view kCannotWrite = "cannot-write"; // the tool's output
 inline constexpr std::string_view kNoRoom = "no-room";           // a full disk, a file too large
 inline constexpr std::string_view kTooLarge = "too-large";       // out of memory
-// The Chromium renderer as root: Chromium's sandbox refuses root, and we never turn it off.
+// Chromium's sandbox cannot start (as root, or without user namespaces)
 inline constexpr std::string_view kRendererSandbox = "renderer-sandbox";
 
 // Prints the reason line on standard output.

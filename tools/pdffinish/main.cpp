@@ -81,7 +81,7 @@ int main(int argc, char **argv)
     const fs::path partial = output.string() + ".part";
     try {
         finishPdf(files[0], partial.string(), options);
-    } catch (const FinishWriteError &error) {
+    } catch (const PdfWriteError &error) {
         std::error_code ignored;
         fs::remove(partial, ignored);
         return failWith(std::string(error.what()) + ": " + std::strerror(error.error),

@@ -5,51 +5,17 @@
 #include "fontsubsets.h"
 #include "pdfoutline.h"
 #include "pdftextlayer.h"
+#include "pdfwrite.h"
 #include "textmapping.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFSystemError.hh>
-#include <qpdf/QPDFWriter.hh>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace {
-
-// Writes the PDF with every write checked, its buffer flushed and the file on disk before it
-// counts as written: a disk that fills up must not leave a file that only looks finished.
-void writeWhole(QPDF &pdf, const std::string &output)
-{
-    std::FILE *file = std::fopen(output.c_str(), "wb");
-    if (!file)
-        throw FinishWriteError("cannot create " + output, errno);
-    int error = 0;
-    try {
-        QPDFWriter writer(pdf, output.c_str(), file, false);
-        writer.write();
-    } catch (const QPDFSystemError &failure) {
-        error = failure.getErrno() ? failure.getErrno() : EIO;
-    } catch (...) {
-        std::fclose(file);
-        throw;
-    }
-    if (!error && (std::fflush(file) != 0 || std::ferror(file)))
-        error = errno ? errno : EIO;
-#ifndef _WIN32
-    if (!error && ::fsync(fileno(file)) != 0)
-        error = errno;
-#endif
-    if (std::fclose(file) != 0 && !error)
-        error = errno ? errno : EIO;
-    if (error)
-        throw FinishWriteError("cannot write " + output, error);
-}
 
 constexpr double kPointsPerMillimetre = 72 / 25.4;
 constexpr double kPageNumberSize = 9;
@@ -113,7 +79,7 @@ public:
         nameFontSubsets(m_pdf);
         foldTextMappings(m_pdf);
 
-        writeWhole(m_pdf, output);
+        writePdfWhole(m_pdf, output);
     }
 
 private:

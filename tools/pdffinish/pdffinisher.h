@@ -1,17 +1,11 @@
 #pragma once
 
 #include "finishnotes.h"
+#include "pdfwrite.h"
 
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-
-// Writing the output failed; `error` is the system's errno for it.
-struct FinishWriteError : std::runtime_error
-{
-    FinishWriteError(const std::string &what, int error) : std::runtime_error(what), error(error) {}
-    int error;
-};
 
 struct FinishOptions
 {
@@ -24,6 +18,6 @@ struct FinishOptions
 // become places, the book's links go to them, every other link into the file system goes,
 // and the outline, document information, cover page and page numbers are added. The glyphs
 // of marked words read as the words, and the fonts' text mappings and names say what they are.
-// Throws FinishWriteError when the output cannot be written whole, std::exception (libqpdf's
+// Throws PdfWriteError when the output cannot be written whole, std::exception (libqpdf's
 // among them) when the PDF cannot be read.
 void finishPdf(const std::string &input, const std::string &output, const FinishOptions &options);

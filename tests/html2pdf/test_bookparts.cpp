@@ -1,0 +1,131 @@
+#include "bookparts.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kHead = "<!DOCTYPE html>\n<html>\n<head>\n<style>\nhtml { zoom: 1.500 "
+                          "!important; }\n</style>\n</head>\n<body>\n";
+const std::string kTail = "</body>\n</html>\n";
+
+// A part of a book as mobi2html writes it: a page break before all but the first.
+std::string part(int number, const std::string &content)
+{
+    return std::string("<div class=\"p\"") +
+           (number > 0 ? " style=\"page-break-before: always\"" : "") + "><a id=\"part" +
+           std::to_string(number) + "\"></a>" + content + "</div>\n";
+}
+
+std::vector<std::string> split(const std::string &body, size_t partBytes = 1)
+{
+    bookparts::Options options;
+    options.documentName = "book.html";
+    options.partBytes = partBytes;
+    return bookparts::split(kHead + body + kTail, options);
+}
+
+std::string bodyOf(const std::string &document)
+{
+    size_t begin = document.find("<body>") + 6;
+    begin += document[begin] == '\n';
+    return document.substr(begin, document.rfind("</body>") - begin);
+}
+
+} // namespace
+
+TEST(BookParts, ABookIsCutWhereItsPagesBreakIntoWholeDocuments)
+{
+    const std::string one = part(0, "<p>one</p>");
+    const std::string two = part(1, "<p>two</p>");
+    const std::string three = part(2, "<p>three</p>");
+    const auto parts = split(one + two + three);
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(bodyOf(parts[0]), one);
+    EXPECT_EQ(bodyOf(parts[1]), two);
+    EXPECT_EQ(bodyOf(parts[2]), three);
+    for (const std::string &document : parts) {
+        EXPECT_TRUE(document.starts_with("<!DOCTYPE html>")) << document;
+        EXPECT_TRUE(document.ends_with(kTail)) << document;
+    }
+
+    // Small parts stay together until they reach the size asked for.
+    const auto joined = split(one + two + three, one.size() + two.size());
+    ASSERT_EQ(joined.size(), 2u);
+    EXPECT_EQ(bodyOf(joined[0]), one + two);
+    EXPECT_EQ(bodyOf(joined[1]), three);
+}
+
+TEST(BookParts, ACutInsideBlocksClosesThemAndOpensThemAgainWithoutTheirIds)
+{
+    // An old-format book: one part, its page breaks empty blocks inside it.
+    const std::string body = "<div id=\"b\" class=\"book\"><section><p>one</p>"
+                             "<div style=\"page-break-after: always\"></div>"
+                             "<p>two</p></section></div>\n";
+    const auto parts = split(body);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(bodyOf(parts[0]), "<div id=\"b\" class=\"book\"><section><p>one</p>"
+                                "<div style=\"page-break-after: always\"></div></section></div>");
+    EXPECT_EQ(bodyOf(parts[1]), "<div class=\"book\"><section><p>two</p></section></div>\n");
+}
+
+TEST(BookParts, NoCutWhereItWouldRestartANumberingOrATable)
+{
+    const std::string breakHere = "<li style=\"page-break-before: always\">b</li>";
+    const struct
+    {
+        const char *name;
+        std::string body;
+        size_t parts;
+    } cases[] = {
+        {"a list", "<ol start=\"4\"><li>a</li>" + breakHere + "</ol>", 1},
+        {"a table",
+         "<table><tr><td>a</td></tr><tr style=\"break-before: page\"><td>b</td></tr>"
+         "</table>",
+         1},
+        {"after the list", "<ol><li>a</li></ol>" + part(1, "b"), 2},
+        {"break-before: avoid-page is no break",
+         part(0, "a") + "<div style=\"break-before: avoid-page\">b</div>", 1},
+        {"a tag in a comment or a style",
+         part(0, "a") + "<!-- <div style=\"page-break-before: always\"> --><style>p{}</style>", 1},
+        {"no page breaks", "<p>a</p><p>b</p>", 1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(split(c.body).size(), c.parts) << c.name;
+}
+
+TEST(BookParts, LinksToPlacesInTheBookLeadToTheBooksFileAndTheZoomIsScaled)
+{
+    bookparts::Options options;
+    options.documentName = "my book #1.html";
+    options.zoomScale = 0.5;
+    const auto parts = bookparts::split(
+        kHead +
+            "<p><a href=\"#tarnwick-link-3\">a</a> <a class=x href='#top'>b</a> "
+            "<a href=\"https://example.org/#x\">c</a> <svg><use href=\"#shape\"/></svg></p>" +
+            kTail,
+        options);
+    ASSERT_EQ(parts.size(), 1u);
+    const std::string &document = parts[0];
+    EXPECT_NE(document.find("<a href=\"my%20book%20%231.html#tarnwick-link-3\">a</a>"),
+              std::string::npos)
+        << document;
+    EXPECT_NE(document.find("<a class=x href='my%20book%20%231.html#top'>b</a>"), std::string::npos)
+        << document;
+    EXPECT_NE(document.find("href=\"https://example.org/#x\""), std::string::npos) << document;
+    EXPECT_NE(document.find("<use href=\"#shape\"/>"), std::string::npos) << document;
+    EXPECT_NE(document.find("html { zoom: 0.750 !important; }"), std::string::npos) << document;
+}
+
+TEST(BookParts, ADocumentWithoutABodyOrWithBrokenMarkupStaysWhole)
+{
+    for (const std::string &html :
+         {std::string("<p>no body</p>"), std::string("<body"),
+          kHead + "<div style=\"page-break-before: always\"<p>x", kHead + "</div></div><p>x</p><",
+          kHead + "<style>never closed"}) {
+        bookparts::Options options;
+        options.partBytes = 1;
+        const auto parts = bookparts::split(html, options);
+        ASSERT_EQ(parts.size(), 1u) << html;
+        EXPECT_EQ(parts[0].size(), html.size()) << html;
+    }
+}

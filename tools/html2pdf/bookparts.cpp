@@ -1,0 +1,417 @@
+#include "bookparts.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <optional>
+
+namespace bookparts {
+
+namespace {
+
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+std::string toLower(std::string_view text)
+{
+    std::string out(text);
+    std::ranges::transform(out, out.begin(), lower);
+    return out;
+}
+
+// Whether `text` holds `word` (lower case) at `pos`, in any case.
+bool hasAt(std::string_view text, size_t pos, std::string_view word)
+{
+    if (text.size() - std::min(pos, text.size()) < word.size())
+        return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (lower(text[pos + i]) != word[i])
+            return false;
+    }
+    return true;
+}
+
+size_t findNoCase(std::string_view text, std::string_view word, size_t from = 0)
+{
+    for (size_t at = text.find('<', from); at != std::string_view::npos;
+         at = text.find('<', at + 1)) {
+        if (hasAt(text, at, word))
+            return at;
+    }
+    return std::string_view::npos;
+}
+
+// The '>' that ends the tag starting at `pos`, skipping any inside quoted values.
+size_t tagEnd(std::string_view text, size_t pos)
+{
+    char quote = 0;
+    for (size_t i = pos; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+bool isNameChar(char c)
+{
+    return !isSpace(c) && c != '/' && c != '>' && c != '=' && c != '"' && c != '\'';
+}
+
+// The lower-case name of the element that a start or end tag is for.
+std::string tagName(std::string_view tag)
+{
+    size_t at = tag.size() > 1 && tag[1] == '/' ? 2 : 1;
+    const size_t begin = at;
+    while (at < tag.size() && isNameChar(tag[at]))
+        ++at;
+    return toLower(tag.substr(begin, at - begin));
+}
+
+struct Attribute
+{
+    size_t begin = 0; // of its name, within the tag
+    size_t end = 0;   // after its value
+    size_t valueBegin = 0;
+    size_t valueEnd = 0;
+};
+
+std::optional<Attribute> findAttribute(std::string_view tag, std::string_view name)
+{
+    size_t at = 1;
+    while (at < tag.size() && isNameChar(tag[at]))
+        ++at;
+    while (at < tag.size()) {
+        while (at < tag.size() && (isSpace(tag[at]) || tag[at] == '/'))
+            ++at;
+        if (at >= tag.size() || tag[at] == '>')
+            break;
+        Attribute attribute;
+        attribute.begin = at;
+        while (at < tag.size() && isNameChar(tag[at]))
+            ++at;
+        const std::string attributeName =
+            toLower(tag.substr(attribute.begin, at - attribute.begin));
+        if (at == attribute.begin)
+            ++at; // a stray quote or '='
+        size_t next = at;
+        while (next < tag.size() && isSpace(tag[next]))
+            ++next;
+        attribute.valueBegin = attribute.valueEnd = at;
+        if (next < tag.size() && tag[next] == '=') {
+            ++next;
+            while (next < tag.size() && isSpace(tag[next]))
+                ++next;
+            if (next < tag.size() && (tag[next] == '"' || tag[next] == '\'')) {
+                const size_t close = tag.find(tag[next], next + 1);
+                attribute.valueBegin = next + 1;
+                attribute.valueEnd = close == std::string_view::npos ? tag.size() : close;
+                at = std::min(tag.size(), attribute.valueEnd + 1);
+            } else {
+                attribute.valueBegin = next;
+                while (next < tag.size() && !isSpace(tag[next]) && tag[next] != '>')
+                    ++next;
+                attribute.valueEnd = at = next;
+            }
+        }
+        attribute.end = at;
+        if (attributeName == name)
+            return attribute;
+    }
+    return std::nullopt;
+}
+
+// Whether a style sheet declaration in the tag's style attribute forces a page break on the
+// given side ("before" or "after").
+bool breaksPage(std::string_view tag, std::string_view side)
+{
+    const auto style = findAttribute(tag, "style");
+    if (!style)
+        return false;
+    std::string declarations;
+    for (const char c : tag.substr(style->valueBegin, style->valueEnd - style->valueBegin)) {
+        if (!isSpace(c))
+            declarations += lower(c);
+    }
+    const std::string legacy = "page-break-" + std::string(side) + ":always";
+    const std::string current = "break-" + std::string(side) + ":page";
+    return declarations.find(legacy) != std::string::npos ||
+           (declarations.find(current) != std::string::npos &&
+            declarations.find("-" + current) == std::string::npos);
+}
+
+std::string withoutAttribute(std::string_view tag, std::string_view name)
+{
+    const auto attribute = findAttribute(tag, name);
+    if (!attribute)
+        return std::string(tag);
+    size_t begin = attribute->begin;
+    while (begin > 0 && isSpace(tag[begin - 1]))
+        --begin;
+    const std::string_view rest = tag.substr(attribute->end);
+    const bool separated = rest.empty() || isSpace(rest[0]) || rest[0] == '>' || rest[0] == '/';
+    return std::string(tag.substr(0, begin)) + (separated ? "" : " ") + std::string(rest);
+}
+
+bool isVoid(std::string_view name)
+{
+    static constexpr std::array<std::string_view, 16> kVoid = {
+        "area", "base", "br",    "col",    "embed", "hr",  "img",      "input",
+        "link", "meta", "param", "source", "track", "wbr", "basefont", "frame"};
+    return std::ranges::find(kVoid, name) != kVoid.end();
+}
+
+// Elements whose content is text up to their end tag.
+bool isRawText(std::string_view name)
+{
+    static constexpr std::array<std::string_view, 8> kRaw = {
+        "script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes"};
+    return std::ranges::find(kRaw, name) != kRaw.end();
+}
+
+// Blocks that may close at the end of one part and open again in the next without changing
+// what prints: no numbering, counting or table layout restarts in them.
+bool mayBeCut(std::string_view name)
+{
+    static constexpr std::array<std::string_view, 12> kPlain = {
+        "div",    "section", "article", "main", "aside",  "header",
+        "footer", "nav",     "center",  "body", "figure", "blockquote"};
+    return std::ranges::find(kPlain, name) != kPlain.end();
+}
+
+struct OpenElement
+{
+    std::string name;
+    std::string startTag;
+};
+
+struct Cut
+{
+    size_t at = 0; // in the rewritten body
+    std::vector<OpenElement> open;
+};
+
+double scaledZoomLength(std::string_view text, double scale, size_t &length)
+{
+    double zoom = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), zoom);
+    length = error == std::errc() ? size_t(end - text.data()) : 0;
+    return zoom * scale;
+}
+
+// The head with its zoom scaled.
+std::string scaleZoom(std::string_view head, double scale)
+{
+    static constexpr std::string_view kZoom = "html { zoom: ";
+    const size_t at = head.find(kZoom);
+    if (scale == 1 || at == std::string_view::npos)
+        return std::string(head);
+    const size_t number = at + kZoom.size();
+    size_t length = 0;
+    const double zoom = scaledZoomLength(head.substr(number), scale, length);
+    if (length == 0)
+        return std::string(head);
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, zoom, std::chars_format::fixed, 3);
+    return std::string(head.substr(0, number)) + std::string(text, written.ptr) +
+           std::string(head.substr(number + length));
+}
+
+// The body with its links to places in the document pointed at the document's file, and the
+// places where a part may begin.
+class BodyScanner
+{
+public:
+    BodyScanner(std::string_view body, const Options &options) : m_in(body), m_options(options) {}
+
+    void run()
+    {
+        size_t at = 0;
+        while (at < m_in.size()) {
+            const size_t open = m_in.find('<', at);
+            if (open == std::string_view::npos) {
+                m_out.append(m_in.substr(at));
+                break;
+            }
+            m_out.append(m_in.substr(at, open - at));
+            at = takeMarkup(open);
+        }
+    }
+
+    std::string m_out;
+    std::vector<Cut> m_cuts;
+
+private:
+    // Copies the markup at `open`; where the text after it goes on.
+    size_t takeMarkup(size_t open)
+    {
+        if (hasAt(m_in, open, "<!--")) {
+            const size_t close = m_in.find("-->", open + 4);
+            const size_t end = close == std::string_view::npos ? m_in.size() : close + 3;
+            m_out.append(m_in.substr(open, end - open));
+            return end;
+        }
+        const bool endTag = open + 1 < m_in.size() && m_in[open + 1] == '/';
+        const char first = open + 1 + endTag < m_in.size() ? m_in[open + 1 + endTag] : '\0';
+        const bool letter = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
+        const size_t close = tagEnd(m_in, open);
+        if (!letter || close == std::string_view::npos) {
+            // Not a tag (a "<" in text, a declaration): copied as it is.
+            const size_t end = close == std::string_view::npos || !letter ? open + 1 : close + 1;
+            m_out.append(m_in.substr(open, end - open));
+            return end;
+        }
+        const std::string_view tag = m_in.substr(open, close + 1 - open);
+        const std::string name = tagName(tag);
+        if (endTag) {
+            closeElement(name, tag);
+            return close + 1;
+        }
+        if (breaksPage(tag, "before"))
+            mayCutHere();
+        const std::string written = name == "a" ? pointedAtDocument(tag) : std::string(tag);
+        m_out += written;
+        size_t next = close + 1;
+        if (isRawText(name)) {
+            const size_t end = findNoCase(m_in, "</" + name, next);
+            const size_t stop = end == std::string_view::npos ? m_in.size() : end;
+            m_out.append(m_in.substr(next, stop - next));
+            next = stop;
+        }
+        if (isVoid(name) || tag.ends_with("/>")) {
+            if (breaksPage(tag, "after"))
+                mayCutHere();
+        } else {
+            m_open.push_back({name, written});
+            m_breaksAfter.push_back(breaksPage(tag, "after"));
+        }
+        return next;
+    }
+
+    void closeElement(const std::string &name, std::string_view tag)
+    {
+        m_out += tag;
+        const auto match = std::find_if(m_open.rbegin(), m_open.rend(),
+                                        [&](const OpenElement &e) { return e.name == name; });
+        if (match == m_open.rend())
+            return; // an end tag without its start: it closes nothing
+        const size_t depth = size_t(m_open.rend() - match) - 1;
+        const bool breaks = m_breaksAfter[depth];
+        m_open.resize(depth);
+        m_breaksAfter.resize(depth);
+        if (breaks)
+            mayCutHere();
+    }
+
+    void mayCutHere()
+    {
+        const size_t partStart = m_cuts.empty() ? 0 : m_cuts.back().at;
+        // Nothing but white space before it would print an empty page.
+        if (m_out.size() - partStart < m_options.partBytes ||
+            m_out.find_first_not_of(" \t\r\n\f", partStart) == std::string::npos)
+            return;
+        if (!std::ranges::all_of(m_open, [](const OpenElement &e) { return mayBeCut(e.name); }))
+            return;
+        m_cuts.push_back({m_out.size(), m_open});
+    }
+
+    std::string pointedAtDocument(std::string_view tag) const
+    {
+        const auto href = findAttribute(tag, "href");
+        if (!href || href->valueBegin >= href->valueEnd || tag[href->valueBegin] != '#')
+            return std::string(tag);
+        const std::string_view fragment =
+            tag.substr(href->valueBegin + 1, href->valueEnd - href->valueBegin - 1);
+        return std::string(tag.substr(0, href->valueBegin)) +
+               documentLink(m_options.documentName, fragment) +
+               std::string(tag.substr(href->valueEnd));
+    }
+
+    std::string_view m_in;
+    const Options &m_options;
+    std::vector<OpenElement> m_open;
+    std::vector<bool> m_breaksAfter;
+};
+
+} // namespace
+
+std::string documentLink(std::string_view name, std::string_view fragment)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string link;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+        if (plain) {
+            link += c;
+        } else {
+            link += '%';
+            link += kHex[byte >> 4];
+            link += kHex[byte & 15];
+        }
+    }
+    return link + '#' + std::string(fragment);
+}
+
+std::vector<std::string> split(std::string_view html, const Options &options)
+{
+    size_t bodyStart = std::string_view::npos;
+    for (size_t at = findNoCase(html, "<body"); at != std::string_view::npos;
+         at = findNoCase(html, "<body", at + 1)) {
+        if (tagName(html.substr(at, 6)) == "body") {
+            const size_t close = tagEnd(html, at);
+            if (close != std::string_view::npos)
+                bodyStart = close + 1;
+            break;
+        }
+    }
+    if (bodyStart == std::string_view::npos)
+        return {std::string(html)};
+    size_t bodyEnd = html.size();
+    for (size_t at = findNoCase(html, "</body", bodyStart); at != std::string_view::npos;
+         at = findNoCase(html, "</body", at + 1))
+        bodyEnd = at;
+
+    const std::string head = scaleZoom(html.substr(0, bodyStart), options.zoomScale);
+    const std::string_view tail = html.substr(bodyEnd);
+    BodyScanner scanner(html.substr(bodyStart, bodyEnd - bodyStart), options);
+    scanner.run();
+    const std::string &body = scanner.m_out;
+
+    std::vector<std::string> parts;
+    parts.reserve(scanner.m_cuts.size() + 1);
+    const std::vector<OpenElement> none;
+    for (size_t i = 0; i <= scanner.m_cuts.size(); ++i) {
+        const Cut *before = i > 0 ? &scanner.m_cuts[i - 1] : nullptr;
+        const Cut *after = i < scanner.m_cuts.size() ? &scanner.m_cuts[i] : nullptr;
+        const size_t begin = before ? before->at : 0;
+        const size_t end = after ? after->at : body.size();
+        std::string part = head;
+        for (const OpenElement &element : before ? before->open : none)
+            part += withoutAttribute(element.startTag, "id");
+        part.append(body, begin, end - begin);
+        if (after) {
+            for (auto e = after->open.rbegin(); e != after->open.rend(); ++e)
+                part += "</" + e->name + '>';
+        }
+        part += tail;
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
+} // namespace bookparts

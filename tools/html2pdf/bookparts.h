@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Cuts a book's HTML into documents that can be printed one by one and joined: Chromium's
+// printing time grows faster than the document, so several small parts print sooner than the
+// whole, and side by side sooner still.
+namespace bookparts {
+
+struct Options
+{
+    // The HTML file's own name, beside which the parts are written: the book's links to
+    // places in itself ("#name") become links to that file, so that the printer keeps each as
+    // a link annotation (a link into its own document whose place lies in another part would
+    // be dropped) and the finishing step sees the same addresses as from any renderer.
+    std::string documentName;
+    // A part ends at the first page break after it has grown to this many bytes.
+    size_t partBytes = 256 * 1024;
+    // The factor by which the document's zoom (html { zoom: ... }) is multiplied.
+    double zoomScale = 1;
+};
+
+// The parts, each a whole document with the original's head. A part begins only where the
+// book starts a new page anyway (an element that breaks the page before itself, or after an
+// element that breaks it after itself), and only where no list, table or other element whose
+// numbering or layout would restart is open; the elements open there close at the end of one
+// part and open again, without their ids, at the start of the next. A document without such
+// places, or without a body, stays one part.
+std::vector<std::string> split(std::string_view html, const Options &options);
+
+// The address that leads from a link in a part to `fragment` in the document named `name`:
+// the name with every byte that is not plain in a URL path percent-encoded.
+std::string documentLink(std::string_view name, std::string_view fragment);
+
+} // namespace bookparts

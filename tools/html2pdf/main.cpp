@@ -1,0 +1,275 @@
+// html2pdf: prints a book's HTML to PDF with Chromium (Qt WebEngine), taking the options the
+// engine gives any renderer. The book is cut at its page breaks into parts that print side by
+// side and are joined into one PDF, which the finishing step then completes.
+
+#include "bookparts.h"
+#include "partprinter.h"
+#include "pdfwrite.h"
+#include "toolreason.h"
+#include "webenginesandbox.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QThread>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char *kUsage =
+    "usage: html2pdf [--quiet] [--jobs N] [--part-size BYTES]\n"
+    "                --page-width MM --page-height MM [--margin-top MM]\n"
+    "                [--margin-bottom MM] [--margin-left MM] [--margin-right MM]\n"
+    "                [--disable-javascript] --allow FOLDER HTML PDF\n"
+    "Prints HTML to PDF with Chromium. It loads nothing but files inside FOLDER;\n"
+    "JavaScript is always off. Margins not given are 10 mm. The HTML is cut at its\n"
+    "page breaks into parts of about BYTES (default: by the HTML's size and the\n"
+    "cores), printed N at a time (default: one per core) and joined.\n";
+
+// Margins not given, in millimetres.
+constexpr double kDefaultMargin = 10;
+// Chromium prints a CSS pixel at 0.75 pt, where the HTML is set for a renderer that prints one
+// at 0.553 pt; its zoom is scaled to match.
+constexpr double kZoomScale = 0.553 / 0.75;
+// Parts of about this much HTML print in a few seconds each: small enough that Chromium's
+// cost, which grows faster than the document, stays low, large enough that loading the head
+// again for each part costs little.
+constexpr size_t kSmallestPart = 96 * 1024;
+// Each side prints about this many parts, so that both finish at about the same time.
+constexpr size_t kPartsPerSide = 4;
+
+struct Arguments
+{
+    std::map<std::string, double> lengths; // millimetres
+    QString allowed;
+    QString html;
+    QString pdf;
+    int jobs = 0;
+    size_t partSize = 0;
+    bool quiet = false;
+};
+
+std::optional<Arguments> parse(const QStringList &arguments)
+{
+    Arguments parsed;
+    QStringList files;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (argument == u"--quiet") {
+            parsed.quiet = true;
+        } else if (argument == u"--disable-javascript") {
+            // Always so.
+        } else if (argument == u"--allow" && hasValue) {
+            parsed.allowed = arguments[++i];
+        } else if (argument == u"--jobs" && hasValue) {
+            bool ok = false;
+            parsed.jobs = arguments[++i].toInt(&ok);
+            if (!ok || parsed.jobs < 1)
+                return std::nullopt;
+        } else if (argument == u"--part-size" && hasValue) {
+            bool ok = false;
+            parsed.partSize = arguments[++i].toULongLong(&ok);
+            if (!ok || parsed.partSize < 1)
+                return std::nullopt;
+        } else if (argument.startsWith(u"--page-") || argument.startsWith(u"--margin-")) {
+            bool ok = false;
+            const double value = hasValue ? arguments[++i].toDouble(&ok) : 0;
+            if (!ok || value < 0)
+                return std::nullopt;
+            parsed.lengths[argument.mid(2).toStdString()] = value;
+        } else if (argument.startsWith(u"--")) {
+            return std::nullopt;
+        } else {
+            files << argument;
+        }
+    }
+    if (files.size() != 2 || parsed.allowed.isEmpty())
+        return std::nullopt;
+    for (const char *name : {"page-width", "page-height"}) {
+        if (parsed.lengths[name] <= 0)
+            return std::nullopt;
+    }
+    parsed.html = files[0];
+    parsed.pdf = files[1];
+    return parsed;
+}
+
+int fail(const QString &message, std::string_view reason = {})
+{
+    std::fprintf(stderr, "html2pdf: %s\n", qPrintable(message));
+    if (!reason.empty())
+        toolreason::Say(reason);
+    return 1;
+}
+
+// The files beside the book's HTML and beside the PDF that the parts use, removed when done.
+class PartFiles
+{
+public:
+    PartFiles(const QString &html, const QString &pdf, size_t count)
+    {
+        const QFileInfo htmlInfo(html);
+        const QFileInfo pdfInfo(pdf);
+        for (size_t i = 0; i < count; ++i) {
+            const QString suffix = QStringLiteral(".part%1").arg(i, 4, 10, QLatin1Char('0'));
+            Html << htmlInfo.absoluteDir().filePath(htmlInfo.completeBaseName() + suffix +
+                                                    QStringLiteral(".html"));
+            Pdf << pdfInfo.absoluteDir().filePath(pdfInfo.completeBaseName() + suffix +
+                                                  QStringLiteral(".pdf"));
+        }
+    }
+    ~PartFiles()
+    {
+        for (const QString &file : Html + Pdf)
+            QFile::remove(file);
+    }
+    QStringList Html;
+    QStringList Pdf;
+};
+
+// The parts' PDFs as one.
+void join(const QStringList &parts, const QString &output)
+{
+    QPDF joined;
+    joined.emptyPDF();
+    QPDFPageDocumentHelper pages(joined);
+    // Each part's objects are read from it while the whole is written.
+    std::vector<std::unique_ptr<QPDF>> sources;
+    for (const QString &part : parts) {
+        auto source = std::make_unique<QPDF>();
+        source->setSuppressWarnings(true);
+        source->processFile(QFile::encodeName(part).constData());
+        for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(*source).getAllPages())
+            pages.addPage(page, false);
+        sources.push_back(std::move(source));
+    }
+    writePdfWhole(joined, QFile::encodeName(output).toStdString());
+}
+
+int print(const Arguments &arguments)
+{
+    QFile htmlFile(arguments.html);
+    if (!htmlFile.open(QIODevice::ReadOnly))
+        return fail(
+            QStringLiteral("cannot read %1: %2").arg(arguments.html, htmlFile.errorString()),
+            toolreason::kUnreadable);
+    const QByteArray html = htmlFile.readAll();
+    htmlFile.close();
+
+    const int jobs = arguments.jobs > 0 ? arguments.jobs : std::max(1, QThread::idealThreadCount());
+    bookparts::Options options;
+    options.documentName = QFileInfo(arguments.html).fileName().toStdString();
+    options.partBytes =
+        arguments.partSize > 0
+            ? arguments.partSize
+            : std::max(kSmallestPart, size_t(html.size()) / (size_t(jobs) * kPartsPerSide));
+    options.zoomScale = kZoomScale;
+    const std::vector<std::string> parts =
+        bookparts::split(std::string_view(html.constData(), size_t(html.size())), options);
+
+    PartFiles files(arguments.html, arguments.pdf, parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+        QFile part(files.Html[qsizetype(i)]);
+        if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            part.write(parts[i].data(), qint64(parts[i].size())) != qint64(parts[i].size()) ||
+            !part.flush()) {
+            const int error = errno;
+            return fail(
+                QStringLiteral("cannot write %1: %2").arg(part.fileName(), part.errorString()),
+                toolreason::ForWriteError(error));
+        }
+    }
+
+    const auto length = [&](const char *name) {
+        const auto given = arguments.lengths.find(name);
+        return given != arguments.lengths.end() ? given->second : kDefaultMargin;
+    };
+    const QPageLayout layout(
+        QPageSize(QSizeF(length("page-width"), length("page-height")), QPageSize::Millimeter),
+        QPageLayout::Portrait,
+        QMarginsF(length("margin-left"), length("margin-top"), length("margin-right"),
+                  length("margin-bottom")),
+        QPageLayout::Millimeter);
+    BookFolderOnly filter(arguments.allowed);
+    PrintFailure failure;
+    if (!PrintParts(files.Html, files.Pdf, layout, jobs, filter, failure))
+        return fail(failure.message, failure.reason);
+    if (filter.Refused() > 0 && !arguments.quiet)
+        std::fprintf(stderr, "html2pdf: %d requests for something outside %s were refused\n",
+                     filter.Refused(), qPrintable(arguments.allowed));
+
+    try {
+        join(files.Pdf, arguments.pdf);
+    } catch (const PdfWriteError &error) {
+        QFile::remove(arguments.pdf);
+        return fail(QString::fromStdString(error.what()) + QStringLiteral(": ") +
+                        QString::fromLocal8Bit(std::strerror(error.error)),
+                    toolreason::ForWriteError(error.error));
+    } catch (const std::exception &error) {
+        QFile::remove(arguments.pdf);
+        return fail(QStringLiteral("cannot join the printed parts: ") +
+                    QString::fromStdString(error.what()));
+    }
+    return 0;
+}
+
+// Qt's and Chromium's remarks on how they run here (no GPU, no runtime folder) are no news
+// to a person converting a book; TARNWICK_DEBUG=1 shows them. Errors always show.
+void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    static const bool all = qEnvironmentVariableIntValue("TARNWICK_DEBUG") != 0;
+    if (all || type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "html2pdf: %s\n", qPrintable(message));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Nothing is shown: no display is needed, and none is used where there is one. Chromium
+    // draws in software and says so only when asked to.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(quietMessages);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    std::vector<char *> chromiumArguments(argv, argv + argc);
+    char engineArguments[] = "--webEngineArgs";
+    char noGpu[] = "--disable-gpu";
+    char quietLog[] = "--log-level=3";
+    for (char *argument : {engineArguments, noGpu, quietLog})
+        chromiumArguments.push_back(argument);
+    int count = int(chromiumArguments.size());
+    chromiumArguments.push_back(nullptr);
+    QGuiApplication app(count, chromiumArguments.data());
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+
+    QStringList arguments = QCoreApplication::arguments();
+    arguments = arguments.mid(0, arguments.indexOf(QStringLiteral("--webEngineArgs")));
+    const auto parsed = parse(arguments);
+    if (!parsed) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    // Chromium ends the whole program where its sandbox cannot start; say why instead.
+    if (!WebEngineCanStart(CurrentSandboxFacts()))
+        return fail(QStringLiteral("Chromium's sandbox cannot start here (as root, or without "
+                                   "user namespaces); QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox "
+                                   "turns it off where that is safe"),
+                    toolreason::kRendererSandbox);
+    return print(*parsed);
+}

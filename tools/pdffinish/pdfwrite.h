@@ -1,0 +1,17 @@
+#pragma once
+
+#include <qpdf/QPDF.hh>
+#include <stdexcept>
+#include <string>
+
+// Writing a PDF failed; `error` is the system's errno for it.
+struct PdfWriteError : std::runtime_error
+{
+    PdfWriteError(const std::string &what, int error) : std::runtime_error(what), error(error) {}
+    int error;
+};
+
+// Writes the PDF with every write checked, its buffer flushed and the file on disk before it
+// counts as written: a disk that fills up must not leave a file that only looks finished.
+// Throws PdfWriteError.
+void writePdfWhole(QPDF &pdf, const std::string &output);
