@@ -62,7 +62,8 @@ const char *FailReasonText(FailReason reason)
     case FailReason::TooLarge:
         return "the book is too large to convert";
     case FailReason::RendererSandbox:
-        return "the Chromium renderer does not run as root: its sandbox needs an ordinary user";
+        return "the Chromium renderer cannot start its sandbox here (as root, or without user "
+               "namespaces)";
     case FailReason::WkhtmltopdfMissing:
         return "the renderer wkhtmltopdf is not installed";
     case FailReason::ChromiumMissing:

@@ -24,7 +24,7 @@ enum class FailReason : int32_t {
     TargetNotAFile = 14,  // so is what lies at the target's name
     TooLarge = 15,        // a tool needed more memory than a book may take
 
-    // The Chromium renderer as root: its sandbox stays on, and refuses root.
+    // The Chromium renderer's sandbox cannot start (as root, or without user namespaces).
     RendererSandbox = 16,
     // The renderer chosen is not installed; with the automatic choice, neither is.
     WkhtmltopdfMissing = 17,
