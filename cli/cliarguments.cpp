@@ -41,6 +41,8 @@ std::string CliUsage()
         "      --page-height MM   page height in millimetres, to a tenth (default " +
         COptions::kDefaultPageHeight.ToString() +
         ")\n"
+        "      --renderer NAME    wkhtmltopdf, chromium or auto (default auto: wkhtmltopdf\n"
+        "                         where it is installed, else the Chromium renderer)\n"
         "      --overwrite        replace existing PDFs (default: skip those books)\n"
         "  -j, --jobs N           convert up to N books at once (default: one per core, as\n"
         "                         many as fit in the free memory)\n"
@@ -183,6 +185,15 @@ bool ParseCliArguments(const std::vector<std::string> &args, CliArguments &out, 
                 return false;
             }
             pageSize = named->Size;
+        } else if (name == "--renderer") {
+            if (!takeValue())
+                return false;
+            const std::optional<RendererChoice> choice = RendererChoiceFromName(value);
+            if (!choice) {
+                error = name + " wants wkhtmltopdf, chromium or auto, not '" + value + "'";
+                return false;
+            }
+            out.renderer = *choice;
         } else if (name == "-j" || name == "--jobs") {
             if (!takeValue())
                 return false;
@@ -196,7 +207,8 @@ bool ParseCliArguments(const std::vector<std::string> &args, CliArguments &out, 
             return false;
         }
         if (inlineValue && name != "-o" && name != "--output" && name != "--page-width" &&
-            name != "--page-height" && name != "--page-size" && name != "--jobs") {
+            name != "--page-height" && name != "--page-size" && name != "--jobs" &&
+            name != "--renderer") {
             error = name + " takes no value";
             return false;
         }

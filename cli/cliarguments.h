@@ -16,6 +16,7 @@ struct CliArguments
     bool besideSource = false;
     PaperLength pageWidth = COptions::kDefaultPageWidth;
     PaperLength pageHeight = COptions::kDefaultPageHeight;
+    RendererChoice renderer = RendererChoice::Automatic;
     int32_t jobs = 0; // books converted at once; 0: as many as the machine takes
     bool overwrite = false;
     bool verbose = false;

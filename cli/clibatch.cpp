@@ -61,6 +61,9 @@ CliBatch::CliBatch(std::vector<std::wstring> books, CliConsole &console, Options
         slot->engine.CallbackData = slot.get();
         slot->engine.SaveInSourceFolder = m_options.targetFolder.empty() ? 1 : 0;
         slot->engine.TargetFolder = m_options.targetFolder;
+        slot->engine.RendererHint = [](std::wstring_view renderer) {
+            return L"choose --renderer " + std::wstring(renderer);
+        };
         m_slots.push_back(std::move(slot));
     }
     // Two books with one target key make one PDF.

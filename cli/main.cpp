@@ -140,6 +140,7 @@ int main(int argc, char **argv)
     COptions options;
     options.PageWidth = args.pageWidth;
     options.PageHeight = args.pageHeight;
+    options.Renderer = args.renderer;
     GlobalOptions = &options;
 
     CliConsole::Style style;

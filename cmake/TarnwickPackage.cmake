@@ -1,7 +1,7 @@
 # The Debian package (scripts/package.sh): cpack -G DEB in a Release tree
 # configured for /usr makes tarnwick_<version>_<arch>.deb. The libraries the
 # programs load are found by dpkg-shlibdeps, so the dependencies follow the
-# build; only what the programs start (wkhtmltopdf) and the fonts are named here.
+# build; only what the programs start (a renderer) and the fonts are named here.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarnwick)
@@ -27,8 +27,17 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The fonts mobi2html names: DejaVu for Latin, Greek and Cyrillic, whose proportions the
 # reading size is set for; Noto for every other script (without it, their letters print only
 # where the system happens to have a font for them).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "wkhtmltopdf, fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-extra, fonts-noto-core, fonts-noto-cjk")
+# The Chromium renderer converts where the system has no wkhtmltopdf (Debian 13 has none), so
+# with it the package only recommends wkhtmltopdf. Qt WebEngine runs its pages in a process
+# of its own, QtWebEngineProcess, which no library of the renderer's links.
+if(TARGET html2pdf)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libqt6webenginecore6-bin")
+    string(PREPEND CPACK_DEBIAN_PACKAGE_RECOMMENDS "wkhtmltopdf, ")
+else()
+    string(PREPEND CPACK_DEBIAN_PACKAGE_DEPENDS "wkhtmltopdf, ")
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 # What Debian asks of every package: its copyright and its changelog.

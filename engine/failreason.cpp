@@ -23,6 +23,7 @@ constexpr ToolCode kToolCodes[] = {
     {toolreason::kKfx, FailReason::Kfx},
     {toolreason::kNoRoom, FailReason::WorkspaceFull},
     {toolreason::kTooLarge, FailReason::TooLarge},
+    {toolreason::kRendererSandbox, FailReason::RendererSandbox},
 };
 
 } // namespace
@@ -60,6 +61,15 @@ const char *FailReasonText(FailReason reason)
         return "the target is not a regular file";
     case FailReason::TooLarge:
         return "the book is too large to convert";
+    case FailReason::RendererSandbox:
+        return "the Chromium renderer cannot start its sandbox here (as root, or without user "
+               "namespaces)";
+    case FailReason::WkhtmltopdfMissing:
+        return "the renderer wkhtmltopdf is not installed";
+    case FailReason::ChromiumMissing:
+        return "the Chromium renderer is not installed";
+    case FailReason::NoRenderer:
+        return "no renderer is installed: neither wkhtmltopdf nor the Chromium renderer";
     case FailReason::ConversionFailed:
         break;
     }

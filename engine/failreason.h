@@ -23,6 +23,13 @@ enum class FailReason : int32_t {
     SourceNotAFile = 13,  // the book is a FIFO, a device, a socket or a folder
     TargetNotAFile = 14,  // so is what lies at the target's name
     TooLarge = 15,        // a tool needed more memory than a book may take
+
+    // The Chromium renderer's sandbox cannot start (as root, or without user namespaces).
+    RendererSandbox = 16,
+    // The renderer chosen is not installed; with the automatic choice, neither is.
+    WkhtmltopdfMissing = 17,
+    ChromiumMissing = 18,
+    NoRenderer = 19,
 };
 
 // One plain line for a person, such as "encrypted (DRM) books are not supported"; empty for

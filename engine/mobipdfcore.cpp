@@ -117,6 +117,39 @@ int MobiPdfCore::RemoveFolderTree(const std::wstring &folder)
     return 0;
 }
 
+MobiPdfCore::Renderer MobiPdfCore::FindRenderer(RendererChoice choice) const
+{
+    const std::wstring wkhtmltopdf = GetToolPath(ToolName(L"wkhtmltopdf"));
+    const std::wstring chromium = GetToolPath(ToolName(L"html2pdf"));
+    // core/wkhtmltopdf is a link to the system's, left dangling where it is not installed.
+    const bool haveWkhtmltopdf = !wkhtmltopdf.empty() && platform::IsRunnable(wkhtmltopdf);
+    const bool haveChromium = !chromium.empty() && platform::IsRunnable(chromium);
+    // Missing; the other one is named where it is there (the names are ASCII).
+    const auto missing = [this](FailReason reason, bool otherThere, RendererChoice other) {
+        const std::string_view name = RendererChoiceName(other);
+        return Renderer{{},
+                        reason,
+                        otherThere && RendererHint
+                            ? RendererHint(std::wstring(name.begin(), name.end()))
+                            : L""};
+    };
+    switch (choice) {
+    case RendererChoice::Wkhtmltopdf:
+        return haveWkhtmltopdf ? Renderer{wkhtmltopdf, FailReason::None, {}}
+                               : missing(FailReason::WkhtmltopdfMissing, haveChromium,
+                                         RendererChoice::Chromium);
+    case RendererChoice::Chromium:
+        return haveChromium ? Renderer{chromium, FailReason::None, {}}
+                            : missing(FailReason::ChromiumMissing, haveWkhtmltopdf,
+                                      RendererChoice::Wkhtmltopdf);
+    case RendererChoice::Automatic:
+        break;
+    }
+    if (haveWkhtmltopdf || haveChromium)
+        return {haveWkhtmltopdf ? wkhtmltopdf : chromium, FailReason::None, {}};
+    return {{}, FailReason::NoRenderer, {}};
+}
+
 bool MobiPdfCore::ConvertFile(const std::wstring &sourcePath, const std::wstring &targetPath)
 {
     const std::wstring mobi2html = GetToolPath(ToolName(L"mobi2html"));
@@ -214,7 +247,11 @@ bool MobiPdfCore::ConvertFile(const std::wstring &sourcePath, const std::wstring
             return false;
         if (!PathExists(fixedHtml))
             return fail(inWorkspace(FailReason::WorkspaceNotWritable));
-        if (!runTool(GetToolPath(ToolName(L"wkhtmltopdf")), pageOptions, fixedHtml, pdfFile))
+        const Renderer renderer =
+            FindRenderer(GlobalOptions ? GlobalOptions->Renderer : RendererChoice::Automatic);
+        if (renderer.Tool.empty())
+            return fail(renderer.Missing, renderer.Detail);
+        if (!runTool(renderer.Tool, pageOptions, fixedHtml, pdfFile))
             return false;
         if (toolFailed(true) || !PdfFileIsWhole(pdfFile))
             return fail(toolFailure());

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "coptions.h"
 #include "pagesize.h"
 #include "quilloraeng.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 // The conversion of books of the MOBI family: copy the book into the workspace, mobi2html to
-// HTML with pictures, GIFs to JPEG copies, wkhtmltopdf to a PDF of the configured page size,
-// pdffinish to the book's PDF (links, outline, metadata, cover, page numbers), copy that PDF
-// to the target.
+// HTML with pictures, GIFs to JPEG copies, the renderer (wkhtmltopdf, or html2pdf on Chromium)
+// to a PDF of the configured page size, pdffinish to the book's PDF (links, outline, metadata,
+// cover, page numbers), copy that PDF to the target.
 class MobiPdfCore : public QuilloraEng
 {
 public:
@@ -36,6 +39,21 @@ public:
     // Deletes the folder with everything in it, silently: 1 when the path is
     // not an existing folder (nothing done), 0 otherwise.
     static int RemoveFolderTree(const std::wstring &folder);
+
+    // The renderer a choice runs: its program in core/, or, where that is not there, why the
+    // book fails and what the user may do about it.
+    struct Renderer
+    {
+        std::wstring Tool; // empty when missing
+        FailReason Missing = FailReason::None;
+        std::wstring Detail;
+    };
+    Renderer FindRenderer(RendererChoice choice) const;
+
+    // How the owner's user chooses the renderer of that name ("wkhtmltopdf", "chromium"), said
+    // when the chosen one is missing and that one is there: "choose --renderer chromium" on
+    // the command line. Set by the owner while no run is active; without it nothing is said.
+    std::function<std::wstring(std::wstring_view renderer)> RendererHint;
 
 private:
     // Runs a tool; false when it could not run or a stop was requested. Its reason line, if

@@ -72,6 +72,9 @@ enum class FileKind { Missing, Regular, Folder, Special };
 FileKind KindOf(const std::wstring &path);
 // Opens without waiting, also where a FIFO or a device lies.
 bool CanOpenForReading(const std::wstring &path);
+// A regular file, links followed, that the system would start as a program: executable by
+// this user on POSIX; any regular file on Windows.
+bool IsRunnable(const std::wstring &path);
 void RemoveFolderTree(const std::wstring &path); // silent, recursive, no recycle bin
 std::optional<std::string> ReadWholeFile(const std::wstring &path);
 bool WriteWholeFile(const std::wstring &path, std::string_view bytes);

@@ -227,6 +227,11 @@ bool CanOpenForReading(const std::wstring &path)
     return true;
 }
 
+bool IsRunnable(const std::wstring &path)
+{
+    return KindOf(path) == FileKind::Regular && ::access(PathBytes(path).c_str(), X_OK) == 0;
+}
+
 void RemoveFolderTree(const std::wstring &path)
 {
     std::error_code error;

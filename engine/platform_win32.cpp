@@ -182,6 +182,11 @@ bool CanOpenForReading(const std::wstring &path)
     return file.valid();
 }
 
+bool IsRunnable(const std::wstring &path)
+{
+    return KindOf(path) == FileKind::Regular;
+}
+
 void RemoveFolderTree(const std::wstring &path)
 {
     // The shell takes a list of paths, each NUL-terminated, ended by a second

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what building and testing Tarnwick needs on Debian 12. Idempotent:
-# asks apt only for what is missing.
+# Installs what building and testing Tarnwick needs on Debian 12 (and 13, which
+# has no wkhtmltopdf: the Chromium renderer, on Qt WebEngine, converts there).
+# Idempotent: asks apt only for what is missing.
 set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config clang-format
     qt6-base-dev libgl-dev fonts-dejavu-core fonts-dejavu-extra qt6-webengine-dev
-    libmobi-dev libmobi-tools libstb-dev wkhtmltopdf libqpdf-dev qpdf libicu-dev help2man
+    libmobi-dev libmobi-tools libstb-dev libqpdf-dev qpdf libicu-dev help2man
     libfreetype-dev libfontconfig-dev
     fonts-noto-core fonts-noto-cjk
     googletest libgtest-dev poppler-utils
@@ -21,15 +22,23 @@ for option in "$@"; do
     esac
 done
 
+# Where the archive has them.
+optional=(wkhtmltopdf)
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+in_archive() { [[ $(apt-cache policy "$1" 2>/dev/null | awk '$1 == "Candidate:" {print $2}') =~ ^[0-9] ]]; }
 missing=()
 for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-        missing+=("$package")
+    installed "$package" || missing+=("$package")
+done
+sudo=""
+[[ $(id -u) -eq 0 ]] || sudo=sudo
+# An optional package alone is looked for in the lists apt has; with others, in fresh ones.
+((${#missing[@]})) && $sudo apt-get update -qq
+for package in "${optional[@]}"; do
+    installed "$package" || ! in_archive "$package" || missing+=("$package")
 done
 if ((${#missing[@]})); then
-    sudo=""
-    [[ $(id -u) -eq 0 ]] || sudo=sudo
     echo "Installing: ${missing[*]}"
-    $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 fi

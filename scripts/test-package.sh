@@ -2,7 +2,8 @@
 # The Debian package as a user meets it: built from a fresh Release tree
 # (scripts/package.sh), its control fields and contents checked, lintian,
 # installed with apt-get, tarnwick and the manual pages checked, the sample
-# converted by the installed tarnwick-cli,
+# converted by the installed tarnwick-cli, also with wkhtmltopdf hidden (by the
+# Chromium renderer then),
 # Tarnwick started from its menu entry's command under a virtual display,
 # then removed without a trace in /usr.
 #   scripts/test-package.sh [BUILD-DIR]      (default build/test-package)
@@ -45,13 +46,16 @@ step "control fields"
 for name in Maintainer Description Section Priority Homepage; do
     [[ -n $(field "$name") ]] || fail "no $name field"
 done
+relation() { grep -Eq "(^|, )$1( |,|$)" <<<"$2"; }
 depends=$(field Depends)
-for needed in wkhtmltopdf fonts-dejavu-core libqt6widgets6 libmobi0 libc6; do
-    grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
+for needed in fonts-dejavu-core libqt6widgets6 libmobi0 libc6 libqt6webenginecore6-bin; do
+    relation "$needed" "$depends" || fail "Depends lacks $needed: $depends"
 done
+# Installable where the system has no wkhtmltopdf: the Chromium renderer converts there.
+! relation wkhtmltopdf "$depends" || fail "Depends names wkhtmltopdf: $depends"
 recommends=$(field Recommends)
-for font in fonts-dejavu-extra fonts-noto-core fonts-noto-cjk; do
-    grep -Eq "(^|, )$font( |,|$)" <<<"$recommends" || fail "Recommends lacks $font: $recommends"
+for wanted in wkhtmltopdf fonts-dejavu-extra fonts-noto-core fonts-noto-cjk; do
+    relation "$wanted" "$recommends" || fail "Recommends lacks $wanted: $recommends"
 done
 
 step "contents"
@@ -62,7 +66,8 @@ id=$(basename "$entry" .desktop)
 private=$(dirname "$(printf '%s\n' "${files[@]}" | grep -m1 '/core/mobi2html$')")
 private=${private%/core}
 expected=(/usr/bin/Tarnwick /usr/bin/tarnwick-cli "$private/Tarnwick" "$private/tarnwick-cli"
-    "$private/core/mobi2html" "$private/core/pdffinish" "$private/core/wkhtmltopdf"
+    "$private/core/mobi2html" "$private/core/pdffinish" "$private/core/html2pdf"
+    "$private/core/wkhtmltopdf"
     "/usr/share/metainfo/$id.metainfo.xml" "/usr/share/mime/packages/$id.xml"
     /usr/share/doc/tarnwick/copyright /usr/share/doc/tarnwick/changelog.gz)
 for size in 16 22 24 32 48 64 128 256; do
@@ -118,6 +123,46 @@ trap 'rm -rf "$home"; apt_get remove tarnwick >/dev/null 2>&1 || true' EXIT
 HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config \
     /usr/bin/tarnwick-cli -o "$home" "$root/tests/data/sample.azw" >/dev/null
 [[ $(head -c 5 "$home/sample.pdf") == %PDF- ]] || fail "no PDF from the installed tarnwick-cli"
+
+step "without wkhtmltopdf, the installed tarnwick-cli converts the sample with the Chromium renderer"
+# wkhtmltopdf is hidden in a mount namespace of the conversions' own, behind an overlay of
+# /usr/bin without it: nothing outside sees a change, however this script ends. They run as
+# the user of this script; as root Chromium needs its sandbox off, which only tests do.
+mkdir "$home/overlay" "$home/chromium"
+cat >"$home/hidden.sh" <<EOF
+set -eu
+if [ -e /usr/bin/wkhtmltopdf ]; then
+    mount -t tmpfs tarnwick-test "$home/overlay"
+    mkdir "$home/overlay/upper" "$home/overlay/work"
+    mount -t overlay tarnwick-test \
+        -o lowerdir=/usr/bin,upperdir="$home/overlay/upper",workdir="$home/overlay/work" /usr/bin
+    rm /usr/bin/wkhtmltopdf
+fi
+[ ! -e /usr/bin/wkhtmltopdf ] || exit 3
+as_user() {
+    if [ $(id -u) -eq 0 ]; then
+        QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox "\$@"
+    else
+        setpriv --reuid=$(id -u) --regid=$(id -g) --clear-groups "\$@"
+    fi
+}
+export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config"
+as_user /usr/bin/tarnwick-cli --json -o "$home/chromium" "$root/tests/data/sample.azw" \
+    >"$home/chromium.json"
+if as_user /usr/bin/tarnwick-cli --renderer wkhtmltopdf -o "$home/chromium" \
+    "$root/tests/data/linked.azw" >/dev/null 2>"$home/missing.txt"; then
+    exit 4
+fi
+EOF
+$sudo unshare --mount sh "$home/hidden.sh" || fail "the conversions without wkhtmltopdf failed ($?)"
+[[ -e /usr/bin/wkhtmltopdf ]] || ! dpkg-query -W wkhtmltopdf >/dev/null 2>&1 ||
+    fail "wkhtmltopdf is gone outside the namespace"
+grep -q '"status":"converted"' "$home/chromium.json" ||
+    fail "no PDF without wkhtmltopdf: $(cat "$home/chromium.json")"
+pages=$(pdfinfo "$home/chromium/sample.pdf" | awk '$1 == "Pages:" {print $2}')
+[[ ${pages:-0} -gt 1 ]] || fail "the Chromium renderer's PDF has ${pages:-no} pages"
+grep -q "the renderer wkhtmltopdf is not installed (choose --renderer chromium)" \
+    "$home/missing.txt" || fail "--renderer wkhtmltopdf without it says: $(cat "$home/missing.txt")"
 
 step "Tarnwick starts from its menu entry"
 command=$(sed -n 's/^Exec=//p' "$entry")

@@ -81,6 +81,11 @@ void LoadSettings()
         ReadSettingsLength(settings, QStringLiteral("PageHeight"), fallback.Height);
     GlobalOptions->SaveInSourceFolder =
         ReadSettingsNumber(settings, QStringLiteral("SaveInSourceFolder"), 0) != 0;
+    // A name that is none of the renderers' chooses automatically.
+    GlobalOptions->Renderer =
+        RendererChoiceFromName(
+            settings.value(QStringLiteral("Renderer")).toString().trimmed().toStdString())
+            .value_or(RendererChoice::Automatic);
 }
 
 void SaveSettings()
@@ -94,4 +99,7 @@ void SaveSettings()
     WriteSettingsLength(settings, QStringLiteral("PageHeight"), GlobalOptions->PageHeight);
     settings.setValue(QStringLiteral("SaveInSourceFolder"),
                       GlobalOptions->SaveInSourceFolder ? 1 : 0);
+    const std::string_view renderer = RendererChoiceName(GlobalOptions->Renderer);
+    settings.setValue(QStringLiteral("Renderer"),
+                      QString::fromLatin1(renderer.data(), qsizetype(renderer.size())));
 }

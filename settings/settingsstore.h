@@ -11,8 +11,8 @@ class QSettings;
 // name from the program file). All values sit directly under the
 // application's key.
 
-// Reads OutputPath, PageWidth, PageHeight and SaveInSourceFolder into GlobalOptions; a
-// page size never stored is the paper of the user's locale.
+// Reads OutputPath, PageWidth, PageHeight, SaveInSourceFolder and Renderer into GlobalOptions;
+// a page size never stored is the paper of the user's locale.
 void LoadSettings();
 // Writes them from GlobalOptions.
 void SaveSettings();

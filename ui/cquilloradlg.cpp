@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStyle>
 #include <QUrl>
 #include <cwchar>
@@ -303,6 +304,11 @@ void CQuilloraDlg::OnInitDialog()
     GlobalOptions = new COptions;
     LoadSettings();
     LoadWindowPlacement(this);
+    // A chosen renderer that is missing names the setting that chooses the other.
+    Engine.RendererHint = [file =
+                               QSettings().fileName().toStdWString()](std::wstring_view renderer) {
+        return L"set Renderer=" + std::wstring(renderer) + L" in " + file;
+    };
     OutputFolder = QString::fromStdWString(GlobalOptions->OutputPath);
 
     LoadBackgroundBitmaps();

@@ -60,6 +60,21 @@ std::string PdfInfo(const fs::path &pdf, const std::string &field)
     return {};
 }
 
+// A copy of tarnwick-cli in `app`, its core/ holding links to those tools of `core`; a
+// core/wkhtmltopdf not among them is a dangling link, as an installation leaves it on a system
+// without wkhtmltopdf.
+fs::path CopyOfTheProgram(const fs::path &app, const fs::path &core,
+                          const std::vector<std::string> &tools)
+{
+    fs::create_directories(app / "core");
+    fs::copy_file(CLI_PATH, app / "tarnwick-cli");
+    for (const std::string &tool : tools)
+        fs::create_symlink(fs::canonical(core / tool), app / "core" / tool);
+    if (std::ranges::find(tools, "wkhtmltopdf") == tools.end())
+        fs::create_symlink(app / "nowhere" / "wkhtmltopdf", app / "core" / "wkhtmltopdf");
+    return app / "tarnwick-cli";
+}
+
 class Cli : public testing::Test
 {
 protected:
@@ -462,20 +477,97 @@ TEST_F(Cli, AMissingToolIsNamed)
 {
     // A copy of the program beside a core/ that lacks the finishing tool.
     const fs::path app = m_home.Path() / "app";
-    fs::create_directories(app / "core");
-    fs::copy_file(CLI_PATH, app / "tarnwick-cli");
-    const fs::path core = fs::path(CLI_PATH).parent_path() / "core";
-    for (const char *tool : {"mobi2html", "wkhtmltopdf"})
-        fs::create_symlink(fs::canonical(core / tool), app / "core" / tool);
+    const fs::path program = CopyOfTheProgram(app, fs::path(CLI_PATH).parent_path() / "core",
+                                              {"mobi2html", "wkhtmltopdf"});
 
     const Result run =
-        RunScript(ShellQuote((app / "tarnwick-cli").string()) + " -o " +
-                  ShellQuote(m_out.string()) + " " + ShellQuote((m_books / "sample.azw").string()));
+        RunScript(ShellQuote(program.string()) + " -o " + ShellQuote(m_out.string()) + " " +
+                  ShellQuote((m_books / "sample.azw").string()));
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(Contains(run.output,
                          ": a tool is missing (" + (app / "core" / "pdffinish").string() + ")\n"))
         << run.output;
     EXPECT_FALSE(fs::exists(m_out / "sample.pdf"));
+}
+
+// With the stand-in tools, whose PDF names the renderer that made it: the automatic choice is
+// wkhtmltopdf where it is there and the Chromium renderer where not; a chosen renderer that is
+// missing fails the book and says how to choose the other, where that one is there.
+TEST_F(Cli, TheRendererIsTheOneChosenOrTheOneThereAndAMissingOneIsNamed)
+{
+    const struct
+    {
+        std::vector<std::string> renderers; // in core/
+        const char *option;
+        const char *outcome; // the renderer that made the PDF, or why the book failed
+    } cases[] = {
+        {{"wkhtmltopdf", "html2pdf"}, "", "renderer: wkhtmltopdf"},
+        {{"html2pdf"}, "", "renderer: html2pdf"},
+        {{"wkhtmltopdf", "html2pdf"}, "--renderer chromium", "renderer: html2pdf"},
+        {{"wkhtmltopdf", "html2pdf"}, "--renderer=WkHtmlToPdf", "renderer: wkhtmltopdf"},
+        {{"html2pdf"},
+         "--renderer wkhtmltopdf",
+         "the renderer wkhtmltopdf is not installed (choose --renderer chromium)\n"},
+        {{"wkhtmltopdf"},
+         "--renderer chromium",
+         "the Chromium renderer is not installed (choose --renderer wkhtmltopdf)\n"},
+        {{}, "--renderer chromium", "the Chromium renderer is not installed\n"},
+        {{},
+         "--renderer auto",
+         "no renderer is installed: neither wkhtmltopdf nor the Chromium renderer\n"},
+    };
+    int number = 0;
+    for (const auto &[renderers, option, outcome] : cases) {
+        SCOPED_TRACE(std::string(option) + " with " + std::to_string(renderers.size()));
+        std::vector<std::string> tools = {"mobi2html", "pdffinish"};
+        tools.insert(tools.end(), renderers.begin(), renderers.end());
+        const fs::path app = m_home.Path() / ("app" + std::to_string(++number));
+        const fs::path out = app / "out";
+        fs::create_directories(out);
+        const fs::path program = CopyOfTheProgram(app, STANDIN_CORE_DIR, tools);
+        const fs::path book = m_books / "sample.azw";
+        const Result run = RunScript(ShellQuote(program.string()) + " " + option + " -o " +
+                                     ShellQuote(out.string()) + " " + ShellQuote(book.string()));
+        if (std::string_view(outcome).starts_with("renderer: ")) {
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_TRUE(Contains(ReadFile(out / "sample.pdf"), std::string(outcome) + "\n"));
+        } else {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_TRUE(Contains(run.output, "failed: " + book.string() + ": " + outcome))
+                << run.output;
+            EXPECT_FALSE(fs::exists(out / "sample.pdf"));
+        }
+    }
+}
+
+// Where the system has no wkhtmltopdf, the automatic choice converts a real book with the
+// Chromium renderer.
+TEST_F(Cli, WithoutWkhtmltopdfTheChromiumRendererConvertsTheBook)
+{
+#ifndef HTML2PDF_PATH
+    GTEST_SKIP() << "this build has no Chromium renderer (core/html2pdf): Qt WebEngine was not "
+                    "found when it was configured";
+#else
+    const fs::path core = fs::path(CLI_PATH).parent_path() / "core";
+    ASSERT_TRUE(fs::equivalent(core / "html2pdf", HTML2PDF_PATH));
+    const fs::path program =
+        CopyOfTheProgram(m_home.Path() / "app", core, {"mobi2html", "pdffinish", "html2pdf"});
+    // Chromium keeps root out of its sandbox; the tests alone turn it off.
+    const std::string sandbox = geteuid() == 0 ? "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox " : "";
+    const Result run =
+        RunScript(sandbox + ShellQuote(program.string()) + " --json -o " +
+                  ShellQuote(m_out.string()) + " " + ShellQuote((m_books / "sample.azw").string()));
+    EXPECT_EQ(run.status, 0) << run.output;
+    const fs::path pdf = m_out / "sample.pdf";
+    const QJsonObject result =
+        QJsonDocument::fromJson(QByteArray::fromStdString(Lines(run.output).at(0))).object();
+    EXPECT_EQ(result["status"].toString(), "converted") << run.output;
+    EXPECT_GT(result["pages"].toInt(), 1) << run.output;
+    // Whole: the pages it counted are the pages a reader finds, with their text.
+    EXPECT_EQ(PdfInfo(pdf, "Pages"), std::to_string(result["pages"].toInt()));
+    EXPECT_EQ(PdfInfo(pdf, "Creator"), "Tarnwick");
+    EXPECT_TRUE(Contains(RunProcess({"pdftotext", pdf.string(), "-"}).Output, "Chapter"));
+#endif
 }
 
 TEST_F(Cli, AFifoOrADeviceIsRefusedAtOnceAsABookOrATarget)

@@ -93,11 +93,12 @@ TEST(BookParts, NoCutWhereItWouldRestartANumberingOrATable)
         EXPECT_EQ(split(c.body).size(), c.parts) << c.name;
 }
 
-TEST(BookParts, LinksToPlacesInTheBookLeadToTheBooksFileAndTheZoomIsScaled)
+TEST(BookParts, LinksLeadToTheBooksFileTheZoomIsScaledAndTheStyleComesLast)
 {
     bookparts::Options options;
     options.documentName = "my book #1.html";
     options.zoomScale = 0.5;
+    options.style = "table { width: auto; }\n";
     const auto parts = bookparts::split(
         kHead +
             "<p><a href=\"#tarnwick-link-3\">a</a> <a class=x href='#top'>b</a> "
@@ -114,6 +115,22 @@ TEST(BookParts, LinksToPlacesInTheBookLeadToTheBooksFileAndTheZoomIsScaled)
     EXPECT_NE(document.find("href=\"https://example.org/#x\""), std::string::npos) << document;
     EXPECT_NE(document.find("<use href=\"#shape\"/>"), std::string::npos) << document;
     EXPECT_NE(document.find("html { zoom: 0.750 !important; }"), std::string::npos) << document;
+    EXPECT_NE(document.find("<style>\ntable { width: auto; }\n</style>\n</head>"),
+              std::string::npos)
+        << document;
+}
+
+TEST(BookParts, MarkLinksCanBeTakenOutKeepingTheirWords)
+{
+    bookparts::Options options;
+    options.unwrapLinksTo = "mark:";
+    const auto parts = bookparts::split(kHead +
+                                            "<p><a class=\"m\" href=\"mark:0\">one</a> <a "
+                                            "href=\"#x\"><a href='mark:1'><b>two</b></a></a></p>" +
+                                            kTail,
+                                        options);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(bodyOf(parts[0]), "<p>one <a href=\"#x\"><b>two</b></a></p>");
 }
 
 TEST(BookParts, ADocumentWithoutABodyOrWithBrokenMarkupStaysWhole)

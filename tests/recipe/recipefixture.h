@@ -45,3 +45,39 @@ protected:
     COptions m_options;
     std::filesystem::path m_out;
 };
+
+// The same conversions with each renderer: the system's wkhtmltopdf and ours on Chromium.
+class EachRenderer : public Recipe, public testing::WithParamInterface<RendererChoice>
+{
+protected:
+    void SetUp() override
+    {
+        Recipe::SetUp();
+        m_options.Renderer = GetParam();
+        if (GetParam() != RendererChoice::Chromium)
+            return;
+#ifndef TARNWICK_CHROMIUM_RENDERER
+        GTEST_SKIP() << "the Chromium renderer is not built";
+#endif
+#ifdef TARNWICK_SANITIZED
+        // Chromium, not built with the sanitizer, is tested by the plain build.
+        GTEST_SKIP() << "Chromium does not run under the sanitizer";
+#endif
+    }
+};
+
+inline void PrintTo(RendererChoice choice, std::ostream *out)
+{
+    *out << RendererChoiceName(choice);
+}
+
+inline std::string RendererTestName(const testing::TestParamInfo<RendererChoice> &info)
+{
+    return std::string(RendererChoiceName(info.param));
+}
+
+// Instantiates the fixture's tests once for each renderer.
+#define TARNWICK_EACH_RENDERER(fixture)                                                            \
+    INSTANTIATE_TEST_SUITE_P(                                                                      \
+        Renderers, fixture,                                                                        \
+        testing::Values(RendererChoice::Wkhtmltopdf, RendererChoice::Chromium), RendererTestName)

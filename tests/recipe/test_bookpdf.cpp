@@ -21,9 +21,12 @@ bool Contains(const std::string &text, const std::string &part)
     return text.find(part) != std::string::npos;
 }
 
-using BookPdf = Recipe;
+class BookPdf : public EachRenderer
+{
+};
+TARNWICK_EACH_RENDERER(BookPdf);
 
-TEST_F(BookPdf, BodyTextPrintsAtReadingSizeOnEveryPageSize)
+TEST_P(BookPdf, BodyTextPrintsAtReadingSizeOnEveryPageSize)
 {
     const std::pair<int32_t, int32_t> sizes[] = {{210, 297}, {148, 210}};
     for (const auto &[width, height] : sizes) {
@@ -44,7 +47,7 @@ TEST_F(BookPdf, BodyTextPrintsAtReadingSizeOnEveryPageSize)
     }
 }
 
-TEST_F(BookPdf, ALinkedBookHasItsCoverBookmarksLinksMetadataAndPageNumbers)
+TEST_P(BookPdf, ALinkedBookHasItsCoverBookmarksLinksMetadataAndPageNumbers)
 {
     for (const auto &[book, levels] : kLinkedBooks) {
         SCOPED_TRACE(book);
@@ -120,7 +123,7 @@ TEST_F(BookPdf, ALinkedBookHasItsCoverBookmarksLinksMetadataAndPageNumbers)
     }
 }
 
-TEST_F(BookPdf, ABookWithoutContentsCoverOrLinksStillConverts)
+TEST_P(BookPdf, ABookWithoutContentsCoverOrLinksStillConverts)
 {
     const PdfFacts facts = ReadPdfFacts(Convert("cp1252.azw"));
     EXPECT_FALSE(facts.WordsOn(1).empty()) << "no cover page";

@@ -98,6 +98,12 @@ std::string Bytes(const fs::path &file)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// What every renderer must print alike.
+class PrintedBook : public EachRenderer
+{
+};
+TARNWICK_EACH_RENDERER(PrintedBook);
+
 struct GoodBook
 {
     const char *file;
@@ -105,7 +111,7 @@ struct GoodBook
     int pictures;
 };
 
-TEST_F(Recipe, EveryGoodBookBecomesAnA4PdfWithItsTextAndPictures)
+TEST_P(PrintedBook, EveryGoodBookBecomesAnA4PdfWithItsTextAndPictures)
 {
     const GoodBook books[] = {
         {"oldformat.azw", "The quick brown fox jumps over the lazy dog.", 3},
@@ -131,7 +137,7 @@ TEST_F(Recipe, EveryGoodBookBecomesAnA4PdfWithItsTextAndPictures)
     }
 }
 
-TEST_F(Recipe, PicturesThatClaimAHugeSizeAreLeftOutInBoundedMemory)
+TEST_P(PrintedBook, PicturesThatClaimAHugeSizeAreLeftOutInBoundedMemory)
 {
     // Six GIFs that each claim 20000 x 20000 pixels, and one ordinary one.
     Conversion conversion(m_out);
@@ -150,7 +156,7 @@ TEST_F(Recipe, PicturesThatClaimAHugeSizeAreLeftOutInBoundedMemory)
     EXPECT_LT(size_t(self.ru_maxrss + tools.ru_maxrss) * 1024, size_t(1) << 30);
 }
 
-TEST_F(Recipe, TextKeepsItsNonAsciiCharacters)
+TEST_P(PrintedBook, TextKeepsItsNonAsciiCharacters)
 {
     Conversion conversion(m_out);
     conversion.Add(kData / "oldformat.azw");
@@ -160,7 +166,7 @@ TEST_F(Recipe, TextKeepsItsNonAsciiCharacters)
     EXPECT_EQ(text.find("\xc3\xa2\xe2\x82\xac"), std::string::npos) << "UTF-8 read as Latin-1";
 }
 
-TEST_F(Recipe, PageSizeComesFromTheOptions)
+TEST_P(PrintedBook, PageSizeComesFromTheOptions)
 {
     // A5 in whole millimetres, and US Letter, which needs the tenths: 612 x 792 pt exactly.
     const std::pair<PageSize, const char *> sizes[] = {
@@ -215,7 +221,7 @@ TEST_F(Recipe, BooksThatCannotBeConvertedFailCleanlyWithTheirReason)
     }
 }
 
-TEST_F(Recipe, AHostileBookReachesNothingOutsideItself)
+TEST_P(PrintedBook, AHostileBookReachesNothingOutsideItself)
 {
     LoopbackListener listener(47613);
     ASSERT_TRUE(listener.Listening());

@@ -16,7 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using ScriptPdf = Recipe;
+class ScriptPdf : public EachRenderer
+{
+};
+TARNWICK_EACH_RENDERER(ScriptPdf);
 
 // The PDF's text as a reader would search it: compatibility forms folded (an Arabic ligature
 // of several letters comes back as one presentation form), direction marks dropped, every run
@@ -93,7 +96,7 @@ std::vector<std::string> WordsOf(const std::string &paragraph)
 
 } // namespace
 
-TEST_F(ScriptPdf, EveryScriptPrintsWithItsWordsAndAFontThatCoversIt)
+TEST_P(ScriptPdf, EveryScriptPrintsWithItsWordsAndAFontThatCoversIt)
 {
     const fs::path pdf = Convert("scripts.azw");
     const std::string text = SearchableText(pdf);
@@ -119,7 +122,10 @@ TEST_F(ScriptPdf, EveryScriptPrintsWithItsWordsAndAFontThatCoversIt)
     }
 
     // The PDF names a font for each script, every one of them embedded and cut to the glyphs
-    // used; the page numbers' digits are a font of their own, drawn from DejaVu Serif.
+    // used; the page numbers' digits are a font of their own, drawn from DejaVu Serif. Chromium
+    // draws the glyphs of faces with PostScript outlines (Noto CJK) as Type 3 fonts of its own,
+    // which have no name.
+    const bool cjkUnnamed = GetParam() == RendererChoice::Chromium;
     const std::vector<FontLine> fonts = Fonts(pdf);
     std::string names;
     int digitFonts = 0;
@@ -131,10 +137,17 @@ TEST_F(ScriptPdf, EveryScriptPrintsWithItsWordsAndAFontThatCoversIt)
         else
             EXPECT_TRUE(font.subset) << font.name;
     }
-    EXPECT_EQ(digitFonts, 1) << names;
+    if (cjkUnnamed) {
+        EXPECT_GE(digitFonts, 1) << names;
+    } else {
+        EXPECT_EQ(digitFonts, 1) << names;
+    }
     for (const char *script : {"CJKsc", "Arabic|DejaVuSans", "Hebrew", "Devanagari", "Thai",
-                               "\\+DejaVuSerif ", "\\+DejaVuSans "})
+                               "\\+DejaVuSerif ", "\\+DejaVuSans "}) {
+        if (cjkUnnamed && std::string_view(script) == "CJKsc")
+            continue;
         EXPECT_TRUE(std::regex_search(names, std::regex(script))) << script << " in " << names;
+    }
 
     // The marks that carried the words' text are gone with every file: address.
     const std::string bytes =
@@ -143,7 +156,7 @@ TEST_F(ScriptPdf, EveryScriptPrintsWithItsWordsAndAFontThatCoversIt)
     EXPECT_EQ(bytes.find("file:"), std::string::npos);
 }
 
-TEST_F(ScriptPdf, AJapaneseBookPrintsJapaneseFormsSmallAndHorizontally)
+TEST_P(ScriptPdf, AJapaneseBookPrintsJapaneseFormsSmallAndHorizontally)
 {
     const fs::path pdf = Convert("japanese.azw");
     const std::string text = SearchableText(pdf);
@@ -157,13 +170,16 @@ TEST_F(ScriptPdf, AJapaneseBookPrintsJapaneseFormsSmallAndHorizontally)
     std::string names;
     for (const FontLine &font : Fonts(pdf))
         names += font.name + ' ';
-    EXPECT_TRUE(std::regex_search(names, std::regex(R"(\+NotoSerifCJKjp-Regular )"))) << names;
+    // Chromium's Type 3 fonts for Noto CJK have no name to tell the Japanese face by.
+    if (GetParam() != RendererChoice::Chromium) {
+        EXPECT_TRUE(std::regex_search(names, std::regex(R"(\+NotoSerifCJKjp-Regular )"))) << names;
+    }
     EXPECT_FALSE(std::regex_search(names, std::regex("CJK(sc|tc|kr|hk)"))) << names;
     // The fonts hold some twenty glyphs, not the tens of thousands of the whole face.
     EXPECT_LT(fs::file_size(pdf), 60'000u);
 }
 
-TEST_F(ScriptPdf, AnArabicBookRunsRightToLeftAndWrapsWithinThePage)
+TEST_P(ScriptPdf, AnArabicBookRunsRightToLeftAndWrapsWithinThePage)
 {
     const fs::path pdf = Convert("arabic.azw");
     const std::string text = SearchableText(pdf);

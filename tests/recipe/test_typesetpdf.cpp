@@ -60,9 +60,12 @@ Picture DrawPage(const fs::path &pdf, int page, const fs::path &folder)
     return picture;
 }
 
-using TypesetPdf = Recipe;
+class TypesetPdf : public EachRenderer
+{
+};
+TARNWICK_EACH_RENDERER(TypesetPdf);
 
-TEST_F(TypesetPdf, ListsOfANewFormatBookKeepTheirNumbersAndBullets)
+TEST_P(TypesetPdf, ListsOfANewFormatBookKeepTheirNumbersAndBullets)
 {
     const fs::path pdf = Convert("typeset.azw");
     const std::string text = RunProcess({"pdftotext", "-layout", pdf.string(), "-"}).Output;
@@ -100,7 +103,7 @@ std::string PageStart(const PdfFacts &facts, int page, size_t count)
     return text;
 }
 
-TEST_F(TypesetPdf, EveryPartOfANewFormatBookStartsAPageAndHeadingsGoWithTheirText)
+TEST_P(TypesetPdf, EveryPartOfANewFormatBookStartsAPageAndHeadingsGoWithTheirText)
 {
     const PdfFacts facts = ReadPdfFacts(Convert("typeset.azw"));
     const int pages = int(facts.pageHeights.size());
@@ -137,7 +140,7 @@ TEST_F(TypesetPdf, EveryPartOfANewFormatBookStartsAPageAndHeadingsGoWithTheirTex
 
 // A book with a cover page: the cover alone on the first page, and no page after it that
 // holds nothing but its number.
-TEST_F(TypesetPdf, NoPageIsLeftEmpty)
+TEST_P(TypesetPdf, NoPageIsLeftEmpty)
 {
     for (const char *book : {"linked.azw", "sample.azw", "hybrid.azw", "oldformat.azw"}) {
         SCOPED_TRACE(book);
@@ -177,7 +180,7 @@ std::vector<PrintedLine> LinesOn(const PdfFacts &facts, int page)
 
 // Body text, however the book sets it (<font size> in paragraphs of the default size, CSS),
 // has its lines 1.2 to 1.4 times the type size apart and about 66 characters long on A4.
-TEST_F(TypesetPdf, LinesAreEvenlySpacedAndOfABooksMeasure)
+TEST_P(TypesetPdf, LinesAreEvenlySpacedAndOfABooksMeasure)
 {
     for (const char *book : {"linked-old.azw", "linked.azw", "sample.azw", "typeset.azw"}) {
         SCOPED_TRACE(book);
@@ -213,7 +216,7 @@ TEST_F(TypesetPdf, LinesAreEvenlySpacedAndOfABooksMeasure)
 
 // Code, in a table cell or in <pre>, in a monospace at 90 % of the text's size (the renderer's
 // own choice is 81 %).
-TEST_F(TypesetPdf, CodeIsSetAtNineTenthsOfTheTextSize)
+TEST_P(TypesetPdf, CodeIsSetAtNineTenthsOfTheTextSize)
 {
     const PdfFacts facts = ReadPdfFacts(Convert("typeset.azw"));
     const double body = facts.DominantWordHeight();

@@ -1,9 +1,10 @@
-// Stands in for mobi2html, wkhtmltopdf and pdffinish, by the name it is started under.
+// Stands in for mobi2html, the renderers (wkhtmltopdf and html2pdf) and pdffinish, by the name
+// it is started under.
 //   mobi2html BOOK FOLDER: writes FOLDER/<book name>.html, which quotes the
 //     book's text, refers to images/pic.gif, and says whether FOLDER was
 //     already there; writes that GIF and FOLDER/<book name>.notes.
-//   wkhtmltopdf OPTIONS... HTML PDF: writes a "PDF" that lists the options,
-//     the pictures of HTML that are missing, and the HTML itself.
+//   wkhtmltopdf or html2pdf OPTIONS... HTML PDF: writes a "PDF" that lists the options, names
+//     the renderer, the pictures of HTML that are missing, and holds the HTML itself.
 //   pdffinish OPTIONS... IN OUT: writes OUT, which lists the options, says
 //     whether the notes they name are there, and holds IN.
 // FAKETOOL_FAIL=<name> makes that tool exit 1 having written nothing, after the
@@ -126,7 +127,7 @@ int PdfFinish(int argc, char **argv)
     return 0;
 }
 
-int Wkhtmltopdf(int argc, char **argv)
+int Render(const std::string &renderer, int argc, char **argv)
 {
     const fs::path html = PathOf(argv[argc - 2]);
     const std::string page = Read(html);
@@ -140,7 +141,9 @@ int Wkhtmltopdf(int argc, char **argv)
             missing += value + " ";
     }
     std::ofstream pdf(PathOf(argv[argc - 1]), std::ios::binary);
-    pdf << "%PDF-fake\noptions: " << options << "\nmissing: " << missing << "\n" << page;
+    pdf << "%PDF-fake\noptions: " << options << "\nrenderer: " << renderer
+        << "\nmissing: " << missing << "\n"
+        << page;
     if (const char *bytes = std::getenv("FAKETOOL_PDF_BYTES"))
         pdf << std::string(size_t(std::max(0LL, std::atoll(bytes) - (long long)(pdf.tellp()))),
                            '.');
@@ -202,8 +205,8 @@ int main(int argc, char **argv)
     }
     if (name == "mobi2html" && argc == 3)
         return Mobi2Html(PathOf(argv[1]), PathOf(argv[2]));
-    if (name == "wkhtmltopdf" && argc >= 3)
-        return Wkhtmltopdf(argc, argv);
+    if ((name == "wkhtmltopdf" || name == "html2pdf") && argc >= 3)
+        return Render(name, argc, argv);
     if (name == "pdffinish" && argc >= 3)
         return PdfFinish(argc, argv);
     return 64;

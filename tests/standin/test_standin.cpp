@@ -121,6 +121,33 @@ TEST_F(StandInRecipe, ConvertsThroughEveryToolWithJpegCopiesThePageSizeAndItsMar
     EXPECT_TRUE(Contains(pdf, "stale folder: no"));
 }
 
+// Either renderer gets the same page options; the automatic choice is wkhtmltopdf where it is
+// there, as it is in this core/.
+TEST_F(StandInRecipe, TheChosenRendererMakesThePdfWithTheSameOptions)
+{
+    const std::pair<RendererChoice, const char *> cases[] = {
+        {RendererChoice::Automatic, "wkhtmltopdf"},
+        {RendererChoice::Wkhtmltopdf, "wkhtmltopdf"},
+        {RendererChoice::Chromium, "html2pdf"},
+    };
+    std::string firstOptions;
+    for (const auto &[choice, renderer] : cases) {
+        SCOPED_TRACE(renderer);
+        m_options.Renderer = choice;
+        EXPECT_EQ(Convert(), JobState::Finished);
+        const std::string pdf = ReadFile(m_out / "novel.pdf");
+        EXPECT_TRUE(Contains(pdf, "\nrenderer: " + std::string(renderer) + "\n")) << pdf;
+        const size_t options = pdf.find("options: ");
+        ASSERT_NE(options, std::string::npos) << pdf;
+        // The run's own folder differs from run to run; what comes before it may not.
+        const std::string given = pdf.substr(options, pdf.find("--allow", options) - options);
+        EXPECT_TRUE(Contains(given, "--page-width 210 --page-height 297 ")) << given;
+        if (firstOptions.empty())
+            firstOptions = given;
+        EXPECT_EQ(given, firstOptions);
+    }
+}
+
 // The user's profile, and so the workspace, and the book's folder and name in
 // scripts beyond ASCII: each tool gets every path whole.
 TEST(StandInNames, AWorkspaceAndABookUnderNamesInAnyScriptConvert)
@@ -199,9 +226,13 @@ TEST_F(StandInRecipe, AToolThatFailsFailsTheJobWithItsReasonAndLeavesTheTargetAl
         {"pdffinish", "no-room", FailReason::WorkspaceFull},
         {"mobi2html", "too-large", FailReason::TooLarge},
         {"pdffinish", nullptr, FailReason::ConversionFailed},
+        {"html2pdf", "renderer-sandbox", FailReason::RendererSandbox},
+        {"html2pdf", nullptr, FailReason::ConversionFailed},
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(std::string(test.tool) + " " + (test.reason ? test.reason : "-"));
+        m_options.Renderer = std::string_view(test.tool) == "html2pdf" ? RendererChoice::Chromium
+                                                                       : RendererChoice::Automatic;
         std::ofstream(m_out / "novel.pdf") << "the user's own PDF";
         m_steps.clear();
         SetEnv("FAKETOOL_FAIL", test.tool);

@@ -67,6 +67,7 @@ private slots:
                                    {"PageWidth", 210},
                                    {"PageHeight", 297},
                                    {"SaveInSourceFolder", 0},
+                                   {"Renderer", ""},
                                    {"Maximized", 0},
                                    {"Left", 0},
                                    {"Top", 0},
@@ -173,6 +174,39 @@ private slots:
         CQuilloraDlg dialog;
         QVERIFY(Child<QRadioButton>(dialog, ControlName::CustomizeOption)->isChecked());
         QVERIFY(Child<QLineEdit>(dialog, ControlName::OutputFolder)->isEnabled());
+    }
+
+    // The renderer's name in any letter case; one that names no renderer chooses automatically,
+    // as nothing stored does. Written back as its own name, or empty.
+    void renderer_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("none") << QVariant() << int(RendererChoice::Automatic) << "";
+        QTest::newRow("empty") << QVariant("") << int(RendererChoice::Automatic) << "";
+        QTest::newRow("chromium") << QVariant("chromium") << int(RendererChoice::Chromium)
+                                  << "chromium";
+        QTest::newRow("Chromium") << QVariant(" Chromium ") << int(RendererChoice::Chromium)
+                                  << "chromium";
+        QTest::newRow("wkhtmltopdf")
+            << QVariant("wkhtmltopdf") << int(RendererChoice::Wkhtmltopdf) << "wkhtmltopdf";
+        QTest::newRow("auto") << QVariant("auto") << int(RendererChoice::Automatic) << "";
+        QTest::newRow("unknown") << QVariant("webkit") << int(RendererChoice::Automatic) << "";
+    }
+
+    void renderer()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, choice);
+        QFETCH(QString, written);
+        Store(stored.isValid() ? Values({{"Renderer", stored}}) : Values());
+        {
+            CQuilloraDlg dialog;
+            QCOMPARE(int(GlobalOptions->Renderer), choice);
+            dialog.close();
+        }
+        QCOMPARE(Stored()["Renderer"], QVariant(written));
     }
 
     // With no size stored, the first start takes the paper of the user's locale.

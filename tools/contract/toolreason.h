@@ -19,7 +19,8 @@ inline constexpr std::string_view kDamagedPdf = "damaged-pdf";   // the renderer
 inline constexpr std::string_view kCannotWrite = "cannot-write"; // the tool's output
 inline constexpr std::string_view kNoRoom = "no-room";           // a full disk, a file too large
 inline constexpr std::string_view kTooLarge = "too-large";       // out of memory
-// Chromium's sandbox cannot start (as root, or without user namespaces)
+// Chromium's sandbox cannot start (as root, or without user namespaces), and we never turn
+// it off.
 inline constexpr std::string_view kRendererSandbox = "renderer-sandbox";
 
 // Prints the reason line on standard output.

@@ -196,6 +196,7 @@ struct OpenElement
 {
     std::string name;
     std::string startTag;
+    bool unwrapped = false; // neither tag is written
 };
 
 struct Cut
@@ -282,6 +283,11 @@ private:
         }
         if (breaksPage(tag, "before"))
             mayCutHere();
+        if (name == "a" && isUnwrapped(tag)) {
+            m_open.push_back({name, {}, true});
+            m_breaksAfter.push_back(false);
+            return close + 1;
+        }
         const std::string written = name == "a" ? pointedAtDocument(tag) : std::string(tag);
         m_out += written;
         size_t next = close + 1;
@@ -303,9 +309,10 @@ private:
 
     void closeElement(const std::string &name, std::string_view tag)
     {
-        m_out += tag;
         const auto match = std::find_if(m_open.rbegin(), m_open.rend(),
                                         [&](const OpenElement &e) { return e.name == name; });
+        if (match == m_open.rend() || !match->unwrapped)
+            m_out += tag;
         if (match == m_open.rend())
             return; // an end tag without its start: it closes nothing
         const size_t depth = size_t(m_open.rend() - match) - 1;
@@ -326,6 +333,15 @@ private:
         if (!std::ranges::all_of(m_open, [](const OpenElement &e) { return mayBeCut(e.name); }))
             return;
         m_cuts.push_back({m_out.size(), m_open});
+    }
+
+    bool isUnwrapped(std::string_view tag) const
+    {
+        if (m_options.unwrapLinksTo.empty())
+            return false;
+        const auto href = findAttribute(tag, "href");
+        return href && tag.substr(href->valueBegin, href->valueEnd - href->valueBegin)
+                           .starts_with(m_options.unwrapLinksTo);
     }
 
     std::string pointedAtDocument(std::string_view tag) const
@@ -386,7 +402,12 @@ std::vector<std::string> split(std::string_view html, const Options &options)
          at = findNoCase(html, "</body", at + 1))
         bodyEnd = at;
 
-    const std::string head = scaleZoom(html.substr(0, bodyStart), options.zoomScale);
+    std::string head = scaleZoom(html.substr(0, bodyStart), options.zoomScale);
+    if (!options.style.empty()) {
+        const size_t headEnd = findNoCase(head, "</head");
+        const size_t at = headEnd != std::string_view::npos ? headEnd : findNoCase(head, "<body");
+        head.insert(at, "<style>\n" + options.style + "</style>\n");
+    }
     const std::string_view tail = html.substr(bodyEnd);
     BodyScanner scanner(html.substr(bodyStart, bodyEnd - bodyStart), options);
     scanner.run();

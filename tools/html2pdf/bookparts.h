@@ -21,6 +21,12 @@ struct Options
     size_t partBytes = 256 * 1024;
     // The factor by which the document's zoom (html { zoom: ... }) is multiplied.
     double zoomScale = 1;
+    // A style sheet put last in each part's head, where it wins over the book's own.
+    std::string style;
+    // Links to addresses that start so are taken out, their content kept: the marks that
+    // carry a word's text to the finishing step, for a printer that writes the text of what
+    // it shapes by itself.
+    std::string unwrapLinksTo;
 };
 
 // The parts, each a whole document with the original's head. A part begins only where the

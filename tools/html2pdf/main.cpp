@@ -3,6 +3,7 @@
 // side and are joined into one PDF, which the finishing step then completes.
 
 #include "bookparts.h"
+#include "finishnotes.h"
 #include "partprinter.h"
 #include "pdfwrite.h"
 #include "toolreason.h"
@@ -18,15 +19,19 @@
 #include <QPageSize>
 #include <QThread>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,6 +51,11 @@ constexpr double kDefaultMargin = 10;
 // Chromium prints a CSS pixel at 0.75 pt, where the HTML is set for a renderer that prints one
 // at 0.553 pt; its zoom is scaled to match.
 constexpr double kZoomScale = 0.553 / 0.75;
+// What Chromium needs beyond the style sheet that the book's HTML brings. Chromium shrinks
+// every page when anything is wider than the page, and a table keeps the width its markup
+// gives it (width="1400") whatever its maximum: here a table takes the width its cells need,
+// at most the text's.
+constexpr const char *kChromiumStyle = "table { width: auto !important; }\n";
 // Parts of about this much HTML print in a few seconds each: small enough that Chromium's
 // cost, which grows faster than the document, stays low, large enough that loading the head
 // again for each part costs little.
@@ -143,6 +153,41 @@ public:
     QStringList Pdf;
 };
 
+// Chromium gives a lam-alef ligature the text of its two letters, which readers, reading the
+// line right to left, put back as alef-lam; as the one presentation form it stands for, the
+// ligature reads (and, folded as searches fold, searches) as written.
+void foldLigatureText(QPDFObjectHandle stream)
+{
+    // Lam with alef, alef with hamza above, below, with madda; and each one's isolated form.
+    static constexpr std::pair<std::string_view, std::string_view> kLigatures[] = {
+        {"06440627", "FEFB"}, {"06440623", "FEF7"}, {"06440625", "FEF9"}, {"06440622", "FEF5"}};
+    if (!stream.isStream())
+        return;
+    const std::shared_ptr<Buffer> data = stream.getStreamData();
+    std::string content(reinterpret_cast<const char *>(data->getBuffer()), data->getSize());
+    bool changed = false;
+    for (const auto &[letters, ligature] : kLigatures) {
+        // Hex digits in either case.
+        for (const bool upper : {true, false}) {
+            std::string from = "/ActualText <FEFF" + std::string(letters) + '>';
+            std::string to = "/ActualText <FEFF" + std::string(ligature) + '>';
+            if (!upper) {
+                std::ranges::transform(from, from.begin(),
+                                       [](char c) { return char(std::tolower(c)); });
+                std::ranges::transform(to, to.begin(),
+                                       [](char c) { return char(std::tolower(c)); });
+            }
+            for (size_t at = content.find(from); at != std::string::npos;
+                 at = content.find(from, at + to.size())) {
+                content.replace(at, from.size(), to);
+                changed = true;
+            }
+        }
+    }
+    if (changed)
+        stream.replaceStreamData(content, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+}
+
 // The parts' PDFs as one.
 void join(const QStringList &parts, const QString &output)
 {
@@ -155,8 +200,16 @@ void join(const QStringList &parts, const QString &output)
         auto source = std::make_unique<QPDF>();
         source->setSuppressWarnings(true);
         source->processFile(QFile::encodeName(part).constData());
-        for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(*source).getAllPages())
+        for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(*source).getAllPages()) {
+            QPDFObjectHandle contents = page.getObjectHandle().getKey("/Contents");
+            if (contents.isArray()) {
+                for (QPDFObjectHandle stream : contents.aitems())
+                    foldLigatureText(stream);
+            } else {
+                foldLigatureText(contents);
+            }
             pages.addPage(page, false);
+        }
         sources.push_back(std::move(source));
     }
     writePdfWhole(joined, QFile::encodeName(output).toStdString());
@@ -180,6 +233,11 @@ int print(const Arguments &arguments)
             ? arguments.partSize
             : std::max(kSmallestPart, size_t(html.size()) / (size_t(jobs) * kPartsPerSide));
     options.zoomScale = kZoomScale;
+    options.style = kChromiumStyle;
+    // Chromium gives every glyph the text it was shaped from, in scripts whose letters join or
+    // reorder too (/ActualText, /ReversedChars): the marks for the finishing step, which does
+    // the same for renderers that do not, would only come in its way.
+    options.unwrapLinksTo = finishnotes::kTextPrefix;
     const std::vector<std::string> parts =
         bookparts::split(std::string_view(html.constData(), size_t(html.size())), options);
 
