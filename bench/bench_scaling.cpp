@@ -1,16 +1,24 @@
-// How mobi2html's work on one book grows with the book: nesting depth and internal links at
-// three sizes each, the time of each and its ratio to the size before. Linear work doubles
-// with the size (a ratio near 2); work that copies the open elements at each one grows four
-// times.
-//   bench_scaling [RUNS]
+// How the work on one book grows with the book: mobi2html's at three nesting depths and
+// three counts of internal links, the time of each and its ratio to the size before. Linear
+// work doubles with the size (a ratio near 2); work that copies the open elements at each one
+// grows four times. Then the whole conversion (tarnwick-cli) of a book of 40,000 linked
+// paragraphs against the same book without its links, with each renderer, in turn: the ratio
+// of their times is what the links cost.
+//   bench_scaling [RUNS] [CONVERSION_RUNS]   (3 and 3; CONVERSION_RUNS 0 leaves them out)
 
 #include "benchstats.h"
 #include "bookreader.h"
+#include "handmadebook.h"
 #include "htmlwriter.h"
+#include "processrun.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -53,11 +61,47 @@ double Time(int runs, const m2h::Book &book)
     return MedianMs(runs, [&] { m2h::buildDocument(book); });
 }
 
+void WholeConversions(int runs)
+{
+    const fs::path work =
+        fs::temp_directory_path() / ("tarnwick-bench-scaling-" + std::to_string(getpid()));
+    fs::create_directories(work / "out");
+    setenv("XDG_DATA_HOME", (work / "data").c_str(), 1);
+    // Chromium's sandbox cannot start as root; a benchmark may do without it.
+    if (::geteuid() == 0)
+        setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox", 0);
+    constexpr int kLinks = 40000;
+    for (const bool linked : {true, false}) {
+        HandmadeBook book;
+        book.title = linked ? "Linked" : "Plain";
+        book.html = "<html><head></head><body>" + Paragraphs(kLinks, linked) + "</body></html>";
+        WriteHandmadeBook(work / (book.title + ".azw"), book);
+    }
+    std::printf("\ntarnwick-cli, %d paragraphs, medians of %d paired runs\n", kLinks, runs);
+    std::vector<const char *> renderers = {"wkhtmltopdf"};
+#ifdef TARNWICK_CHROMIUM_RENDERER
+    renderers.push_back("chromium");
+#endif
+    for (const char *renderer : renderers) {
+        const auto convert = [&](const char *book) {
+            return std::vector<std::string>{
+                CLI_PATH, "--overwrite",           "--renderer",          renderer,
+                "-o",     (work / "out").string(), (work / book).string()};
+        };
+        const std::string name = std::string(renderer) + ", ";
+        PairedRuns(runs, (name + std::to_string(kLinks) + " links").c_str(), convert("Linked.azw"),
+                   (name + "no links").c_str(), convert("Plain.azw"),
+                   (name + "links against none").c_str());
+    }
+    fs::remove_all(work);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int conversionRuns = argc > 2 ? std::max(0, std::atoi(argv[2])) : 3;
     std::printf("mobi2html's document, median of %d runs\n", runs);
     double before = 0;
     for (const int depth : {25000, 50000, 100000}) {
@@ -79,5 +123,7 @@ int main(int argc, char **argv)
         std::printf("\n");
         before = linked;
     }
+    if (conversionRuns > 0)
+        WholeConversions(conversionRuns);
     return 0;
 }

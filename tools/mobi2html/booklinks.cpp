@@ -70,7 +70,8 @@ bool isKeptAddress(std::string_view href)
 }
 
 // The renderer draws a link annotation for any link with a box, however small; the class
-// takes the box out of the flow (see the base style), so that it changes nothing on the page.
+// makes the empty link a box of one pixel at the top of the line it starts, its width taken
+// back (see the base style), so that it changes nothing on the page.
 std::string marker(int target)
 {
     return "<a class=\"" + std::string(kMarkerClass) + "\" href=\"" +

@@ -38,8 +38,11 @@ constexpr double kLargestZoom = 4;
 // Nothing may be wider than the page, or the renderer shrinks every page to fit it: long
 // words and addresses break, code wraps, boxes and pictures keep within the text width.
 // The marks around words whose text the finishing step restores look like nothing at all
-// (matched by class: matching tens of thousands of addresses costs the renderer minutes); the
-// marks of link targets, boxes of one pixel out of the flow, are matched by class too.
+// (matched by class: matching tens of thousands of addresses costs the renderer minutes). The
+// marks of link targets are links of one pixel in the line they start, at its top, their width
+// taken back by their margin, so that they move nothing. Boxes out of the flow (absolute or
+// floating) would do as well, but each of them costs the renderer far more layout; an empty
+// inline link gets no box at all inside other inline elements.
 // A heading goes with the lines after it: the renderer ignores page-break-after, but keeps a
 // heading whole, and an invisible 3 em below it, taken back by its negative margin, counts as
 // part of it, so a heading with less room than that under it starts the next page.
@@ -52,8 +55,10 @@ a.tarnwick-text { color: inherit !important; background: none !important;
   vertical-align: baseline !important; display: inline !important; position: static !important;
   float: none !important; border: 0 !important; margin: 0 !important; padding: 0 !important; }
 a.tarnwick-text:before, a.tarnwick-text:after { content: none !important; }
-a.tarnwick-mark { position: absolute !important; display: block !important;
-  width: 1px !important; height: 1px !important; }
+a.tarnwick-mark { display: inline-block !important; position: static !important;
+  float: none !important; vertical-align: top !important; width: 1px !important;
+  height: 1px !important; border: 0 !important; padding: 0 !important;
+  margin: 0 -1px 0 0 !important; }
 body * { max-width: 100% !important; min-width: 0 !important; -webkit-box-sizing: border-box; box-sizing: border-box; }
 img { height: auto !important; }
 pre, xmp, listing { white-space: pre-wrap; }
