@@ -44,10 +44,10 @@ std::string Nested(int depth)
 }
 
 // Paragraphs, each with a link to the paragraph after it, or the same text without links.
-std::string Paragraphs(int count, bool linked)
+std::string Paragraphs(int first, int end, bool linked)
 {
     std::string body;
-    for (int i = 0; i < count; ++i) {
+    for (int i = first; i < end; ++i) {
         const std::string next = std::to_string(i + 1);
         body += "<p id=\"p" + std::to_string(i) + "\">Paragraph " + std::to_string(i) + ", ";
         body += linked ? "<a href=\"#p" + next + "\">on to " + next + "</a>" : "on to " + next;
@@ -74,7 +74,12 @@ void WholeConversions(int runs)
     for (const bool linked : {true, false}) {
         HandmadeBook book;
         book.title = linked ? "Linked" : "Plain";
-        book.html = "<html><head></head><body>" + Paragraphs(kLinks, linked) + "</body></html>";
+        // In chapters of 1,000 paragraphs, each on a new page, as a book's are: Chromium's
+        // renderer prints a book a stretch between page breaks at a time.
+        book.html = "<html><head></head><body>";
+        for (int first = 0; first < kLinks; first += 1000)
+            book.html += Paragraphs(first, first + 1000, linked) + "<mbp:pagebreak/>";
+        book.html += "</body></html>";
         WriteHandmadeBook(work / (book.title + ".azw"), book);
     }
     std::printf("\ntarnwick-cli, %d paragraphs, medians of %d paired runs\n", kLinks, runs);
@@ -114,8 +119,8 @@ int main(int argc, char **argv)
     }
     before = 0;
     for (const int links : {10000, 20000, 40000}) {
-        const double plain = Time(runs, BookOf(Paragraphs(links, false)));
-        const double linked = Time(runs, BookOf(Paragraphs(links, true)));
+        const double plain = Time(runs, BookOf(Paragraphs(0, links, false)));
+        const double linked = Time(runs, BookOf(Paragraphs(0, links, true)));
         std::printf("  %6d links: %8.1f ms, without them %8.1f ms: %.2fx", links, linked, plain,
                     linked / plain);
         if (before > 0)

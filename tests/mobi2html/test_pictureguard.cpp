@@ -113,9 +113,9 @@ TEST(PictureGuard, PicturesInDataAddressesAreGuardedAsFilesAre)
 {
     const std::string bomb = "data:image/png;base64," + Base64(Png(20000, 20000));
     const std::string gifBomb = "data:image/gif," + PercentEncoded(Gif(20000, 20000));
-    // Four megapixels each: the first fits what the files leave of the budget, the second not.
-    const std::string fits = "data:image/png;base64," + Base64(Png(2000, 2000));
-    const std::string over = "data:image/jpeg;base64," + Base64(Jpeg(2000, 2000));
+    // A megapixel each: the first fits what the files leave of the budget, the second not.
+    const std::string fits = "data:image/png;base64," + Base64(Png(1000, 1000));
+    const std::string over = "data:image/jpeg;base64," + Base64(Jpeg(1000, 1000));
     Book book;
     book.title = "Data";
     book.parts = {"<html><head><style>.a { background: url(" + bomb +
@@ -134,8 +134,9 @@ TEST(PictureGuard, PicturesInDataAddressesAreGuardedAsFilesAre)
     book.files.push_back({"art.svg",
                           "<svg width=\"100\" height=\"100\"><image href=\"" + bomb + "\"/></svg>",
                           true});
-    for (int i = 0; i < 5; ++i) // 245 of the 250 megapixels
-        book.files.push_back({"many" + std::to_string(i) + ".gif", Gif(7000, 7000)});
+    // With the SVG picture, 78.5 of the 80 megapixels.
+    book.files.push_back({"many0.gif", Gif(7000, 7000)});
+    book.files.push_back({"many1.gif", Gif(5000, 5900)});
 
     TempHome temp;
     std::string error;
@@ -154,7 +155,10 @@ TEST(PictureGuard, TheBooksPicturesShareOneBudgetAndWhatIsLeftOutIsNotWritten)
 {
     Book book;
     book.title = "Pictures";
-    book.parts = {"<html><body><p>Pictures.</p></body></html>"};
+    book.parts = {"<html><body><p>Pictures.</p><img src=\"many3.gif\"><video "
+                  "poster=\"bomb.gif\"></video><svg><image xlink:href=\"many5.gif\"/></svg>"
+                  "<p style=\"background: url(many6.gif)\">Behind.</p><img src=\"small.png\">"
+                  "</body></html>"};
     book.files.push_back({"bomb.gif", Gif(20000, 20000)});
     // Eight of 49 megapixels: each under the limit, all of them far over the budget.
     for (int i = 0; i < 8; ++i)
@@ -165,9 +169,13 @@ TEST(PictureGuard, TheBooksPicturesShareOneBudgetAndWhatIsLeftOutIsNotWritten)
     std::string error;
     std::error_code cause;
     ASSERT_TRUE(writeBook(book, temp.Path(), "book", error, cause)) << error;
-    // Five fit the budget; a small one after them still does.
-    EXPECT_EQ(ListFolder(temp.Path()), "book.html book.notes many0.gif many1.gif many2.gif "
-                                       "many3.gif many4.gif small.png");
+    // One fits the budget; a small one after it still does.
+    EXPECT_EQ(ListFolder(temp.Path()), "book.html book.notes many0.gif small.png");
+    // Nothing refers to what was left out, or the renderer would draw a sign for it.
+    const std::string html = ReadFile(temp.Path() / "book.html");
+    for (const char *gone : {"bomb.gif", "many3.gif", "many5.gif", "many6.gif"})
+        EXPECT_EQ(html.find(gone), std::string::npos) << gone;
+    EXPECT_NE(html.find("<img src=\"small.png\">"), std::string::npos) << html;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "azwpdfeng.h"
 #include "coptions.h"
+#include "handmadebook.h"
 #include "loopbacklistener.h"
 #include "pathrules.h"
 #include "platform.h"
@@ -148,6 +149,37 @@ TEST_P(PrintedBook, PicturesThatClaimAHugeSizeAreLeftOutInBoundedMemory)
     EXPECT_NE(PdfText(pdf).find("A picture may claim any size it likes."), std::string::npos);
     EXPECT_NE(RunProcess({"pdfimages", "-list", pdf.string()}).Output.find("image     120    80"),
               std::string::npos);
+    // The program and its tools, each at its largest: together below 1 GiB.
+    rusage self{};
+    rusage tools{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &tools);
+    EXPECT_LT(size_t(self.ru_maxrss + tools.ru_maxrss) * 1024, size_t(1) << 30);
+}
+
+TEST_P(PrintedBook, ABookOfPicturesThatClaimHugeSizesEverywhereConvertsInBoundedMemory)
+{
+    // Made here, since calibre re-encodes such pictures.
+    const fs::path azw = m_out / "claims.azw";
+    WriteHandmadeBook(azw, PictureClaimsBook());
+
+    Conversion conversion(m_out);
+    conversion.Add(azw);
+    conversion.Run();
+    EXPECT_EQ(conversion.State(0), JobState::Finished);
+    const fs::path pdf = m_out / "claims.pdf";
+    const std::string text = PdfText(pdf);
+    EXPECT_NE(text.find("The first sentence of the claims."), std::string::npos);
+    EXPECT_NE(text.find("The last sentence of the claims."), std::string::npos);
+    // No huge picture, a few of the large ones, the ordinary one.
+    const std::string pictures = RunProcess({"pdfimages", "-list", pdf.string()}).Output;
+    EXPECT_EQ(pictures.find("20000"), std::string::npos) << pictures;
+    EXPECT_NE(pictures.find("image     120    80"), std::string::npos) << pictures;
+    size_t large = 0;
+    for (size_t at = pictures.find(" 7000  7000 "); at != std::string::npos;
+         at = pictures.find(" 7000  7000 ", at + 1))
+        ++large;
+    EXPECT_LT(large, 8u) << pictures;
     // The program and its tools, each at its largest: together below 1 GiB.
     rusage self{};
     rusage tools{};

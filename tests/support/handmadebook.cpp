@@ -182,3 +182,31 @@ std::string ClaimingGif(int width, int height)
     gif += ';';
     return gif;
 }
+
+HandmadeBook PictureClaimsBook()
+{
+    HandmadeBook book;
+    book.title = "Picture Claims";
+    const auto picture = [&](int width, int height) {
+        book.pictures.push_back(ClaimingGif(width, height));
+        return PictureName(int(book.pictures.size()), "gif");
+    };
+    book.html = "<html><head></head><body><p>The first sentence of the claims.</p>"
+                "<p style=\"background-image: url(" +
+                picture(20000, 20000) +
+                ")\">Behind.</p>"
+                "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"100\" height=\"100\">"
+                "<image xlink:href=\"" +
+                picture(20000, 20000) +
+                "\" width=\"100\" height=\"100\"/></svg>"
+                "<video poster=\"" +
+                picture(20000, 20000) + "\"></video>";
+    picture(20000, 20000);
+    book.cover = int(book.pictures.size());
+    for (int i = 0; i < 8; ++i)
+        book.html += "<p><img src=\"" + picture(7000, 7000) + "\"/></p>";
+    book.html += "<p><img src=\"" + picture(120, 80) +
+                 "\"/></p><p>The last sentence of the claims.</p></body></html>";
+    return book;
+}

@@ -27,3 +27,9 @@ std::string PictureName(int number, const std::string &extension);
 // A GIF whose header claims width x height pixels while it holds one: a screen of that size
 // with a single pixel drawn on it.
 std::string ClaimingGif(int width, int height);
+
+// Pictures that claim 20000 x 20000 pixels wherever a book may use one (a CSS background, an
+// SVG image, a video's poster, the cover), eight that claim 7000 x 7000, each under the limit
+// for one picture and together far over the book's, then an ordinary one of 120 x 80. Its
+// text begins "The first sentence of the claims." and ends "The last sentence of the claims."
+HandmadeBook PictureClaimsBook();

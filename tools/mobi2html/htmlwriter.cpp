@@ -435,7 +435,7 @@ bool writeBook(const Book &book, const std::filesystem::path &folder, const std:
 
     PictureGuard pictures;
     for (const auto &file : book.files) {
-        if (!pictures.admit(file.data))
+        if (!pictures.admit(file.data, file.name))
             continue;
         const auto path = folder / file.name;
         written.push_back(path);

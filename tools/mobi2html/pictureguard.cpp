@@ -171,21 +171,26 @@ std::optional<std::pair<uint32_t, uint32_t>> claimedSize(std::string_view data)
 
 } // namespace
 
-bool PictureGuard::admit(std::string_view data)
+bool PictureGuard::admit(std::string_view data, std::string_view name)
 {
     const auto size = claimedSize(data);
     if (!size)
         return true;
     const uint64_t pixels = uint64_t(size->first) * uint64_t(size->second);
     if (pixels > picturelimits::kMaxPicturePixels ||
-        m_spent + pixels > picturelimits::kBookPicturePixels)
+        m_spent + pixels > picturelimits::kBookPicturePixels) {
+        if (!name.empty())
+            m_leftOut.emplace(name);
         return false;
+    }
     m_spent += pixels;
     return true;
 }
 
 bool PictureGuard::admitAddress(std::string_view url)
 {
+    if (m_leftOut.contains(url))
+        return false;
     const std::optional<std::string> content = dataUrlContent(url);
     return !content || admit(*content);
 }

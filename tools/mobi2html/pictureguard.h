@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
+#include <string>
 #include <string_view>
 
 namespace m2h {
@@ -15,13 +17,16 @@ class PictureGuard
 {
 public:
     // Whether the file may be written; a picture admitted counts against the book's budget.
-    bool admit(std::string_view data);
-    // The same for a picture in a data: address; other addresses pass, since the files they
-    // name were admitted as they were written.
+    // The name of a file left out is kept, so that what refers to it can let go of it.
+    bool admit(std::string_view data, std::string_view name = {});
+    // The same for a picture in a data: address. The name of a file left out does not pass
+    // (a renderer draws a sign for a picture it cannot find); other addresses pass, since the
+    // files they name were admitted as they were written.
     bool admitAddress(std::string_view url);
 
 private:
     uint64_t m_spent = 0;
+    std::set<std::string, std::less<>> m_leftOut;
 };
 
 } // namespace m2h
