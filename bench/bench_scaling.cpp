@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -63,13 +62,7 @@ double Time(int runs, const m2h::Book &book)
 
 void WholeConversions(int runs)
 {
-    const fs::path work =
-        fs::temp_directory_path() / ("tarnwick-bench-scaling-" + std::to_string(getpid()));
-    fs::create_directories(work / "out");
-    setenv("XDG_DATA_HOME", (work / "data").c_str(), 1);
-    // Chromium's sandbox cannot start as root; a benchmark may do without it.
-    if (::geteuid() == 0)
-        setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox", 0);
+    const fs::path work = BenchFolder("scaling");
     constexpr int kLinks = 40000;
     for (const bool linked : {true, false}) {
         HandmadeBook book;
