@@ -1,17 +1,22 @@
 // The GIF-to-JPEG step: a book's HTML with 36 GIF pictures of 800 x 600 (made
 // by ImageMagick's convert) through FixupHtmlImages, which converts them side
 // by side, against converting the same pictures one after another. Prints the
-// medians of paired runs and the ratio.
+// medians of paired runs and the ratio. Then how soon a stop ends the step
+// while 30 pictures of 49 megapixels are converted, against the time one such
+// picture takes (what a stop between pictures only would wait for).
 //   bench_pictures [runs]
 #include "benchstats.h"
 #include "gifjpeg.h"
 #include "htmlfixup.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -26,6 +31,50 @@ std::wstring Wide(const fs::path &path)
     return std::wstring(narrow.begin(), narrow.end());
 }
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// How soon a stop ends the step while large pictures are converted.
+void StopDuringLargePictures(const fs::path &work, int runs)
+{
+    // A header claiming 7000 x 7000 and one pixel of picture: the decoder and the encoder
+    // still go over every pixel of the canvas.
+    std::string large = "GIF89a";
+    for (int value : {7000, 7000})
+        large += {char(value & 0xFF), char(value >> 8)};
+    large += std::string("\x80\0\0\x20\x50\xC0\xFF\xFF\xFF", 9);
+    large += std::string("\x2C\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0\x3B", 16);
+    std::ofstream largeHtml(work / "large.html");
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = "images/large" + std::to_string(i) + ".gif";
+        std::ofstream(work / name, std::ios::binary) << large;
+        largeHtml << "<p><img src=\"" << name << "\"></p>\n";
+    }
+    largeHtml.close();
+    const double onePicture = MedianMs(runs, [&] { GifToJpeg(large); });
+    std::vector<double> stopMs;
+    for (int i = 0; i < runs; ++i) {
+        std::atomic<bool> stop{false};
+        std::chrono::steady_clock::time_point stoppedAt;
+        std::thread step(
+            [&] { FixupHtmlImages(Wide(work / "large.html"), [&] { return stop.load(); }); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        stoppedAt = std::chrono::steady_clock::now();
+        stop = true;
+        step.join();
+        stopMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stoppedAt)
+                .count());
+    }
+    std::printf("30 GIF pictures of 7000 x 7000, medians of %d runs\n", runs);
+    std::printf("one picture alone   %8.0f ms\n", onePicture);
+    std::printf("stop to the end     %8.0f ms\n", Median(stopMs));
+    std::printf("one picture against a stop: ratio %.1f\n", onePicture / Median(stopMs));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -34,6 +83,7 @@ int main(int argc, char **argv)
     const fs::path work =
         fs::temp_directory_path() / ("tarnwick-bench-pictures-" + std::to_string(getpid()));
     fs::create_directories(work / "images");
+    StopDuringLargePictures(work, runs);
     std::ofstream html(work / "book.html");
     for (int i = 0; i < kPictures; ++i) {
         const std::string name = "images/p" + std::to_string(i) + ".gif";
@@ -63,13 +113,10 @@ int main(int argc, char **argv)
         oneMs.push_back(MedianMs(1, oneByOne));
         ratios.push_back(oneMs.back() / poolMs.back());
     }
-    const auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
     std::printf("%d GIF pictures of 800 x 600, medians of %d paired runs\n", kPictures, runs);
-    std::printf("one after another   %8.0f ms\n", median(oneMs));
-    std::printf("side by side        %8.0f ms\n", median(poolMs));
-    std::printf("one after another against side by side: ratio %.2f\n", median(ratios));
+    std::printf("one after another   %8.0f ms\n", Median(oneMs));
+    std::printf("side by side        %8.0f ms\n", Median(poolMs));
+    std::printf("one after another against side by side: ratio %.2f\n", Median(ratios));
+
     fs::remove_all(work);
 }

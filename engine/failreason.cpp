@@ -87,6 +87,10 @@ std::wstring FailReasonLine(FailReason reason, const std::wstring &detail)
 
 FailReason FailReasonFromToolLine(std::string_view line)
 {
+    // What a C++ program prints as it ends on an allocation that failed, the memory limit's
+    // usual end for the renderer.
+    if (line.starts_with("terminate called after throwing an instance of 'std::bad_alloc'"))
+        return FailReason::TooLarge;
     if (!line.starts_with(toolreason::kPrefix))
         return FailReason::None;
     std::string_view code = line.substr(toolreason::kPrefix.size());

@@ -40,5 +40,6 @@ const char *FailReasonText(FailReason reason);
 // "a tool is missing (/usr/lib/tarnwick/core/pdffinish)".
 std::wstring FailReasonLine(FailReason reason, const std::wstring &detail);
 
-// The reason a tool's line names (toolreason.h), or None when the line is no such line.
+// The reason a tool's line names (toolreason.h), TooLarge for the line a C++ program ends
+// with when an allocation failed, or None for any other line.
 FailReason FailReasonFromToolLine(std::string_view line);

@@ -2,9 +2,11 @@
 
 #include "platform.h"
 
+#include <algorithm>
 #include <climits>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,10 +46,60 @@ struct StbFree
     void operator()(stbi_uc *pixels) const { stbi_image_free(pixels); }
 };
 
-void AppendToString(void *context, void *data, int size)
+// A stop asked for while a picture is decoded or encoded ends the work on it within moments:
+// the decoder finds the end of its input, and the encoder's output throws, which the encoder
+// (holding nothing that needs freeing) passes on.
+struct Stopped
 {
-    static_cast<std::string *>(context)->append(static_cast<const char *>(data),
-                                                static_cast<size_t>(size));
+};
+
+bool StopAsked(const std::function<bool()> &stopped)
+{
+    return stopped && stopped();
+}
+
+struct Input
+{
+    std::string_view data;
+    const std::function<bool()> &stopped;
+    size_t at = 0;
+};
+
+int ReadInput(void *context, char *buffer, int size)
+{
+    auto *input = static_cast<Input *>(context);
+    if (StopAsked(input->stopped))
+        return 0;
+    const size_t count = std::min(size_t(size), input->data.size() - input->at);
+    std::copy_n(input->data.data() + input->at, count, buffer);
+    input->at += count;
+    return int(count);
+}
+
+void SkipInput(void *context, int count)
+{
+    auto *input = static_cast<Input *>(context);
+    input->at = std::min(input->data.size(), input->at + size_t(std::max(count, 0)));
+}
+
+int InputEnded(void *context)
+{
+    const auto *input = static_cast<Input *>(context);
+    return input->at >= input->data.size() || StopAsked(input->stopped);
+}
+
+struct Output
+{
+    std::string jpeg;
+    const std::function<bool()> &stopped;
+};
+
+void AppendToOutput(void *context, void *data, int size)
+{
+    auto *output = static_cast<Output *>(context);
+    if (StopAsked(output->stopped))
+        throw Stopped();
+    output->jpeg.append(static_cast<const char *>(data), static_cast<size_t>(size));
 }
 
 // The page under a picture is white, so that is what shows through.
@@ -87,7 +139,7 @@ private:
 
 } // namespace
 
-std::optional<std::string> GifToJpeg(std::string_view gif)
+std::optional<std::string> GifToJpeg(std::string_view gif, const std::function<bool()> &stopped)
 {
     if (gif.empty() || gif.size() > size_t(INT_MAX))
         return std::nullopt;
@@ -104,32 +156,46 @@ std::optional<std::string> GifToJpeg(std::string_view gif)
         return std::nullopt;
 
     const PixelShare share(size_t(width) * size_t(height));
+    if (StopAsked(stopped))
+        return std::nullopt;
+    Input input{gif, stopped};
+    const stbi_io_callbacks callbacks{ReadInput, SkipInput, InputEnded};
     const std::unique_ptr<stbi_uc, StbFree> rgba(
-        stbi_load_from_memory(bytes, size, &width, &height, &channels, 4));
-    if (!rgba || width <= 0 || height <= 0 || size_t(width) * size_t(height) > kMaxGifPixels)
+        stbi_load_from_callbacks(&callbacks, &input, &width, &height, &channels, 4));
+    if (!rgba || width <= 0 || height <= 0 || size_t(width) * size_t(height) > kMaxGifPixels ||
+        StopAsked(stopped))
         return std::nullopt;
 
     // RGB over white, written over the RGBA in place: no second picture.
-    const size_t pixelCount = size_t(width) * size_t(height);
     stbi_uc *pixels = rgba.get();
-    for (size_t i = 0; i < pixelCount; ++i) {
-        const stbi_uc alpha = pixels[i * 4 + 3];
-        for (size_t c = 0; c < 3; ++c)
-            pixels[i * 3 + c] = OverWhite(pixels[i * 4 + c], alpha);
+    for (size_t row = 0; row < size_t(height); ++row) {
+        if (StopAsked(stopped))
+            return std::nullopt;
+        for (size_t i = row * size_t(width); i < (row + 1) * size_t(width); ++i) {
+            const stbi_uc alpha = pixels[i * 4 + 3];
+            for (size_t c = 0; c < 3; ++c)
+                pixels[i * 3 + c] = OverWhite(pixels[i * 4 + c], alpha);
+        }
     }
 
-    std::string jpeg;
-    if (!stbi_write_jpg_to_func(AppendToString, &jpeg, width, height, 3, pixels, kJpegQuality) ||
-        jpeg.empty())
+    Output output{{}, stopped};
+    try {
+        if (!stbi_write_jpg_to_func(AppendToOutput, &output, width, height, 3, pixels,
+                                    kJpegQuality) ||
+            output.jpeg.empty())
+            return std::nullopt;
+    } catch (const Stopped &) {
         return std::nullopt;
-    return jpeg;
+    }
+    return std::move(output.jpeg);
 }
 
-bool SaveGifAsJpeg(const std::wstring &gifPath, const std::wstring &jpegPath)
+bool SaveGifAsJpeg(const std::wstring &gifPath, const std::wstring &jpegPath,
+                   const std::function<bool()> &stopped)
 {
     const std::optional<std::string> gif = platform::ReadWholeFile(gifPath);
     if (!gif)
         return false;
-    const std::optional<std::string> jpeg = GifToJpeg(*gif);
+    const std::optional<std::string> jpeg = GifToJpeg(*gif, stopped);
     return jpeg && platform::WriteWholeFile(jpegPath, *jpeg);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,8 +16,12 @@ inline constexpr size_t kMaxGifPixels = 50'000'000;
 // colour at full resolution. Transparent pixels become white: the picture sits
 // on a page.
 // False when the picture cannot be read, is larger than kMaxGifPixels, or the
-// JPEG cannot be written.
-bool SaveGifAsJpeg(const std::wstring &gifPath, const std::wstring &jpegPath);
+// JPEG cannot be written, and when `stopped` says true before the JPEG is
+// whole: it is asked all along the decoding and encoding, so that a stop ends
+// the work on even the largest picture within moments, and nothing is written.
+bool SaveGifAsJpeg(const std::wstring &gifPath, const std::wstring &jpegPath,
+                   const std::function<bool()> &stopped = {});
 
 // The same in memory: the JPEG's bytes, or nothing.
-std::optional<std::string> GifToJpeg(std::string_view gif);
+std::optional<std::string> GifToJpeg(std::string_view gif,
+                                     const std::function<bool()> &stopped = {});

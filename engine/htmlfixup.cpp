@@ -229,13 +229,13 @@ void ConvertGifPictures(const std::wstring &htmlFolder, const std::vector<std::s
     }
 
     // Whether a copy was made goes no further: a missing picture only leaves a gap in the
-    // book. A stop is looked for before each picture, so that it waits for the pictures under
-    // way at most, and the rest drain at once.
+    // book. A stop is looked for before each picture and all through its conversion, so that
+    // the pictures under way end within moments, and the rest drain at once.
     ParallelFor(groups.size(), [&](size_t index) {
         for (const Copy &copy : groups[index]) {
             if (stopped && stopped())
                 return;
-            SaveGifAsJpeg(FindIgnoringCase(copy.gif), copy.jpeg);
+            SaveGifAsJpeg(FindIgnoringCase(copy.gif), copy.jpeg, stopped);
         }
     });
 }

@@ -10,8 +10,8 @@
 
 // Writes "new_" + name beside the HTML file, with every GIF reference turned
 // into one to its JPEG copy, and makes the copies. Returns the new file's
-// path; the caller tests whether it exists. Once `stopped` says true no further picture is
-// started, and no new file is written.
+// path; the caller tests whether it exists. Once `stopped` says true the pictures under way
+// end unwritten, no further picture is started, and no new file is written.
 std::wstring FixupHtmlImages(const std::wstring &htmlPath,
                              const std::function<bool()> &stopped = {});
 
@@ -24,6 +24,7 @@ void RewriteGifReferences(std::string &html, std::vector<std::string> &gifs);
 std::string PrefixFileName(const std::string &value);
 
 // Makes the JPEG copy of every listed GIF in the HTML folder, pictures side by
-// side on all cores; once `stopped` says true, no further picture is started.
+// side on all cores; once `stopped` says true, the pictures under way end unwritten and no
+// further picture is started.
 void ConvertGifPictures(const std::wstring &htmlFolder, const std::vector<std::string> &gifs,
                         const std::function<bool()> &stopped = {});

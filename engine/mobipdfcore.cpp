@@ -180,8 +180,9 @@ bool MobiPdfCore::ConvertFile(const std::wstring &sourcePath, const std::wstring
         const auto free = platform::FreeBytes(FolderOfPath(base));
         return free && *free < kWorkspaceReserve ? FailReason::WorkspaceFull : reason;
     };
-    // Why the tool that ran last failed: what it said, else that it ran out of memory (the
-    // system ended it, or it crashed), else perhaps a full workspace.
+    // Why the tool that ran last failed: what it said (or, ending on an allocation that
+    // failed, what its runtime said), else that the system ended it for its memory, else
+    // perhaps a full workspace.
     const auto toolFailure = [&] {
         if (m_toolReason != FailReason::None)
             return m_toolReason;

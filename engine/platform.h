@@ -164,8 +164,7 @@ inline constexpr uint64_t kToolMemoryLimit = 0;
 inline constexpr uint64_t kToolMemoryLimit = uint64_t(2) << 30;
 #endif
 
-// Whether a tool's exit status says that it ran out of memory: the system ended it, or it
-// crashed, as a program does when an allocation fails under the limit.
+// Whether a tool's exit status says that the system ended it for the memory it took.
 bool OutOfMemoryExit(int exitCode);
 
 // Starts the script written for command with no window or terminal, under kToolMemoryLimit, its

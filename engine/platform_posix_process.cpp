@@ -249,8 +249,8 @@ private:
 
 bool OutOfMemoryExit(int exitCode)
 {
-    const int signal = exitCode - 128;
-    return signal == SIGKILL || signal == SIGSEGV || signal == SIGABRT || signal == SIGBUS;
+    // The kernel's out-of-memory killer; a crash or an abort says nothing about memory.
+    return exitCode - 128 == SIGKILL;
 }
 
 std::unique_ptr<ToolProcess> StartScript(const std::wstring &scriptPath, const std::wstring &,

@@ -3,6 +3,7 @@
 #include "cquilloradlg.h"
 #include "pathrules.h"
 #include "platform.h"
+#include "shownpath.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -79,8 +80,8 @@ void CQuilloraDlg::OnAddFolder()
 QStringList CQuilloraDlg::BooksInFolder(const QString &folder) const
 {
     QStringList books;
-    for (const std::wstring &name : Engine.BooksInFolder(folder.toStdWString()))
-        books.append(QString::fromStdWString(name));
+    for (const std::wstring &name : Engine.BooksInFolder(EnginePath(folder)))
+        books.append(ShownPath(name));
     return books;
 }
 
@@ -96,10 +97,14 @@ void CQuilloraDlg::AddSourcePaths(const QStringList &paths)
     for (const QString &path : paths) {
         const QFileInfo info(path);
         const QString fullPath = QDir::toNativeSeparators(info.absoluteFilePath());
-        if (info.isDir()) {
+        // Looked at by the bytes of its name, which Qt may not have.
+        std::error_code error;
+        const std::filesystem::path native = FileSystemPath(fullPath);
+        if (std::filesystem::is_directory(native, error)) {
             for (const QString &name : BooksInFolder(fullPath))
                 files.append({JoinPath(fullPath, name), name});
-        } else if (info.isFile() && Engine.IsSupportedSource(fullPath.toStdWString())) {
+        } else if (std::filesystem::is_regular_file(native, error) &&
+                   Engine.IsSupportedSource(EnginePath(fullPath))) {
             files.append({fullPath, info.fileName()});
         }
     }
@@ -182,8 +187,9 @@ bool CQuilloraDlg::AddSourceFile(const QString &fullPath, const QString &fileNam
     if (m_listed.contains(key))
         return false;
     // A size that cannot be read is left empty; the row is listed all the same.
-    const QFileInfo info(fullPath);
-    const QString size = info.exists() ? QString::number(int32_t(info.size() / 1024)) : QString();
+    std::error_code error;
+    const uintmax_t bytes = std::filesystem::file_size(FileSystemPath(fullPath), error);
+    const QString size = error ? QString() : QString::number(int32_t(bytes / 1024));
     m_fileList->AppendRow({fileName, size, folder, QString()});
     m_listed.insert(key);
     return true;

@@ -2,10 +2,10 @@
 #include "cmylistctrl.h"
 #include "cquilloradlg.h"
 #include "platform.h"
+#include "shownpath.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -112,14 +112,16 @@ void CQuilloraDlg::QueueRows(bool checkedOnly)
         // Converting all leaves no row checked.
         if (!checkedOnly && check != 0)
             m_fileList->SetCheck(row, false);
-        if (Engine.AddJob(SourcePathOfRow(row).toStdWString().c_str()) >= 0)
+        if (Engine.AddJob(EnginePath(SourcePathOfRow(row)).c_str()) >= 0)
             QueuedRows.append(row);
     }
 }
 
 bool CQuilloraDlg::OutputFolderExists() const
 {
-    return !OutputFolder.isEmpty() && QFileInfo(OutputFolder).isDir();
+    std::error_code error;
+    return !OutputFolder.isEmpty() &&
+           std::filesystem::is_directory(FileSystemPath(OutputFolder), error);
 }
 
 void CQuilloraDlg::StartRun()
@@ -131,7 +133,7 @@ void CQuilloraDlg::StartRun()
     m_converted = m_failed = m_stopped = 0;
     Engine.Callback = &CQuilloraDlg::OnStatus;
     Engine.CallbackData = this;
-    Engine.TargetFolder = OutputFolder.toStdWString();
+    Engine.TargetFolder = EnginePath(OutputFolder);
     m_runActive = true;
     Engine.StartConversion();
     // One unit a step, so that the bar moves at every step of any run.

@@ -444,6 +444,28 @@ TEST_F(FixupHtmlImagesTest, AStopStartsNoFurtherPictureAndWritesNoHtml)
     EXPECT_LE(copies, 3u);
 }
 
+// A picture of 49 megapixels takes seconds to convert; a stop that comes while it is under
+// way ends it there, and it leaves no copy.
+TEST_F(FixupHtmlImagesTest, AStopDuringALargePictureEndsItUnwritten)
+{
+    const std::string large = ClaimingGif(7000, 7000);
+    WriteFile(Folder() / "images" / "large.gif", large);
+    WriteFile(Html(), "<img src=\"images/large.gif\">");
+    // The first question comes before the picture is started; a stop at the second is one
+    // that comes while it is converted.
+    for (const int stopAt : {2, 10, 1000}) {
+        SCOPED_TRACE(stopAt);
+        std::atomic<int> asked{0};
+        const std::wstring fixed = FixupHtmlImages(Wide(Html()), [&] { return ++asked >= stopAt; });
+        EXPECT_FALSE(fs::exists(fs::path(fixed)));
+        EXPECT_EQ(ListFolder(Folder() / "images"), "large.gif");
+        // Once stopped, the picture asks no more; the new HTML is asked about once.
+        EXPECT_EQ(asked, stopAt + 1);
+    }
+    // Left alone, the same picture converts.
+    EXPECT_TRUE(GifToJpeg(large, [] { return false; }));
+}
+
 TEST_F(FixupHtmlImagesTest, FindsTheGifWhateverTheCaseOfItsName)
 {
     for (const char *onDisk : {"PIC.GIF", "PIC.gif", "pic.gif", "Pic.Gif"}) {

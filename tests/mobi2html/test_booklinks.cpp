@@ -12,8 +12,8 @@ namespace {
 
 std::string markerOf(int target)
 {
-    return "<a href=\"#tarnwick-anchor-" + std::to_string(target) +
-           "\" style=\"position: absolute; display: block; width: 1px; height: 1px\"></a>";
+    return "<a class=\"tarnwick-mark\" href=\"#tarnwick-anchor-" + std::to_string(target) +
+           "\"></a>";
 }
 
 LinkedBody link(const std::string &body, const std::vector<TocEntry> &toc = {},
@@ -93,6 +93,29 @@ TEST(BookLinks, TheOutlineFollowsTheTableOfContentsElseTheContentsPageElseTheHea
               (std::vector<std::tuple<int, int, std::string>>{
                   {1, 1, "One"}, {3, 2, "One.1"}, {2, 3, "Two"}, {2, 4, "Contents"}}));
     EXPECT_NE(fromHeadings.html.find("<h2>" + markerOf(3) + "Two</h2>"), std::string::npos);
+}
+
+TEST(BookLinks, LinksBeyondTheMostABookHasLoseTheirAddressAndKeepTheirText)
+{
+    // Every link reaches a place; the ones after the limit go to places of their own, which
+    // get no mark either.
+    const size_t links = kMostInternalLinks + 3;
+    std::string body;
+    body.reserve(links * 24);
+    for (size_t i = 0; i < links; ++i)
+        body += i < kMostInternalLinks ? "<a href=\"#a\">x</a>" : "<a href=\"#b\">y</a>";
+    body += "<p id=\"a\">A</p><p id=\"b\">B</p>";
+
+    const std::string html = linkBody(body, {}, {}).html;
+    size_t kept = 0;
+    for (size_t at = html.find("<a href=\"#tarnwick-link-1\">x</a>"); at != std::string::npos;
+         at = html.find("<a href=\"#tarnwick-link-1\">x</a>", at + 1))
+        ++kept;
+    EXPECT_EQ(kept, kMostInternalLinks);
+    EXPECT_NE(html.find("<a>y</a><a>y</a><a>y</a><p id=\"a\">" + markerOf(1) +
+                        "A</p>"
+                        "<p id=\"b\">B</p>"),
+              std::string::npos);
 }
 
 TEST(BookToc, ReadsTheNcxWithItsNestingAndTheGuideAndCover)

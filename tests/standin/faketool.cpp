@@ -9,9 +9,10 @@
 //     whether the notes they name are there, and holds IN.
 // FAKETOOL_FAIL=<name> makes that tool exit 1 having written nothing, after the
 // line "tarnwick-reason: <FAKETOOL_REASON>" when that is set;
-// FAKETOOL_ABORT=<name> makes that tool abort at once, as a crash or an allocation that
-// fails does; FAKETOOL_SLEEP=<ms> makes every tool sleep first; FAKETOOL_HANG=<name> makes
-// that tool wait for ten minutes, for whoever means to end it.
+// FAKETOOL_END=<name> ends that tool at once, by FAKETOOL_END_BY: "memory" as an allocation
+// that fails ends a C++ program, else the signal of that number (with no core file);
+// FAKETOOL_SLEEP=<ms> makes every tool sleep first; FAKETOOL_HANG=<name> makes that tool
+// wait for ten minutes, for whoever means to end it.
 // FAKETOOL_PIDS=<file> has each tool add its process id to the file as it starts.
 // FAKETOOL_PDF_BYTES=<n> pads the "PDF" to at least n bytes.
 // A file size limit on the tests' engine is not the tools': they lift it.
@@ -20,10 +21,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -184,8 +187,17 @@ int main(int argc, char **argv)
         std::this_thread::sleep_for(std::chrono::minutes(10));
     if (const char *sleep = std::getenv("FAKETOOL_SLEEP"))
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(sleep)));
-    if (const char *abort = std::getenv("FAKETOOL_ABORT"); abort && name == abort)
-        std::abort(); // as a program does when an allocation fails under a memory limit
+    if (const char *end = std::getenv("FAKETOOL_END"); end && name == end) {
+        const std::string by = std::getenv("FAKETOOL_END_BY") ? std::getenv("FAKETOOL_END_BY") : "";
+        if (by == "memory")
+            throw std::bad_alloc(); // and nobody catches it
+#ifndef _WIN32
+        rlimit core{};
+        setrlimit(RLIMIT_CORE, &core);
+#endif
+        std::raise(std::atoi(by.c_str()));
+        return 70;
+    }
     if (const char *fail = std::getenv("FAKETOOL_FAIL"); fail && name == fail) {
         if (const char *reason = std::getenv("FAKETOOL_REASON"))
             toolreason::Say(reason);

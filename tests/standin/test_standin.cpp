@@ -245,19 +245,37 @@ TEST_F(StandInRecipe, AToolThatFailsFailsTheJobWithItsReasonAndLeavesTheTargetAl
     }
 }
 
-#ifndef _WIN32
-// The script passes a tool's end by a signal on (there is no exit status on Windows).
-TEST_F(StandInRecipe, AToolThatRunsOutOfMemoryFailsTheBookAsTooLarge)
+// Only what running out of memory looks like makes a book too large: an allocation that
+// failed, or the system ending the tool; a crash is a failed conversion.
+TEST_F(StandInRecipe, AToolThatRunsOutOfMemoryFailsTheBookAsTooLargeAndACrashDoesNot)
 {
-    std::ofstream(m_out / "novel.pdf") << "the user's own PDF";
-    SetEnv("FAKETOOL_ABORT", "wkhtmltopdf");
-    EXPECT_EQ(Convert(), JobState::Failed);
-    SetEnv("FAKETOOL_ABORT", nullptr);
-    EXPECT_EQ(m_engine.GetJob(0).Reason, FailReason::TooLarge);
-    EXPECT_EQ(ReadFile(m_out / "novel.pdf"), "the user's own PDF");
-    EXPECT_EQ(ListFolder(m_home.Workspace()), "");
-}
+    const struct
+    {
+        const char *tool;
+        std::string by;
+        FailReason expected;
+    } cases[] = {
+        {"wkhtmltopdf", "memory", FailReason::TooLarge},
+        {"pdffinish", "memory", FailReason::TooLarge},
+#ifndef _WIN32 // the script passes a tool's end by a signal on; there is none on Windows
+        {"wkhtmltopdf", std::to_string(SIGKILL), FailReason::TooLarge},
+        {"wkhtmltopdf", std::to_string(SIGSEGV), FailReason::ConversionFailed},
+        {"mobi2html", std::to_string(SIGABRT), FailReason::ConversionFailed},
+        {"pdffinish", std::to_string(SIGBUS), FailReason::ConversionFailed},
 #endif
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(std::string(test.tool) + " " + test.by);
+        std::ofstream(m_out / "novel.pdf") << "the user's own PDF";
+        SetEnv("FAKETOOL_END", test.tool);
+        SetEnv("FAKETOOL_END_BY", test.by.c_str());
+        EXPECT_EQ(Convert(), JobState::Failed);
+        SetEnv("FAKETOOL_END", nullptr);
+        EXPECT_EQ(m_engine.GetJob(0).Reason, test.expected);
+        EXPECT_EQ(ReadFile(m_out / "novel.pdf"), "the user's own PDF");
+        EXPECT_EQ(ListFolder(m_home.Workspace()), "");
+    }
+}
 
 TEST_F(StandInRecipe, ASourceThatCannotBeCopiedFailsAfterOneStep)
 {

@@ -15,6 +15,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 class TestConversion : public QObject
 {
@@ -251,6 +256,49 @@ private slots:
                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList());
         QVERIFY(window.Idle());
+        QVERIFY(window.messages.Texts.isEmpty());
+    }
+
+    // Names from an old archive, in Latin-1: Qt shows their bytes as U+FFFD and cannot give
+    // them back, yet the books convert, into a folder of such a name, keeping every byte.
+    void namesThatAreNotUtf8ConvertByteForByte()
+    {
+        namespace fs = std::filesystem;
+        const std::string root = QFile::encodeName(Folder("latin1")).toStdString();
+        const std::string picked = root + "/a\xE9", listed = root + "/b\xE9",
+                          out = root + "/out\xE9";
+        for (const std::string &folder : {picked, listed, out})
+            fs::create_directory(folder);
+        fs::copy_file(Book("sample.azw").toStdString(), picked + "/caf\xE9.azw");
+        fs::copy_file(Book("oldformat.azw").toStdString(), listed + "/na\xEFve.azw");
+        const auto shown = [](const std::string &bytes) {
+            return QFile::decodeName(QByteArray::fromStdString(bytes));
+        };
+
+        const QString replaced(QChar::ReplacementCharacter);
+        Window window(shown(out));
+        window.Add({shown(picked + "/caf\xE9.azw")});
+        window.folder = shown(listed);
+        QTest::mouseClick(window.Button(ControlName::AddFolder), Qt::LeftButton);
+        // Adding a folder shows the output folder last taken again.
+        Child<QLineEdit>(window.dialog, ControlName::OutputFolder)->setText(shown(out));
+        QCOMPARE(ColumnTexts(window.dialog, CQuilloraDlg::FileColumn),
+                 QStringList({"caf" + replaced + ".azw", "na" + replaced + "ve.azw"}));
+        QTest::mouseClick(window.Button(ControlName::ConvertAll), Qt::LeftButton);
+        QVERIFY(WaitForRunEnd(window.dialog));
+
+        QCOMPARE(ColumnTexts(window.dialog, CQuilloraDlg::StatusColumn),
+                 QStringList({"Finished", "Finished"}));
+        std::vector<std::string> made;
+        for (const auto &entry : fs::directory_iterator(out))
+            made.push_back(entry.path().filename().string());
+        std::sort(made.begin(), made.end());
+        QCOMPARE(made, (std::vector<std::string>{"caf\xE9.pdf", "na\xEFve.pdf"}));
+        for (const std::string &pdf : made) {
+            std::ifstream file(out + "/" + pdf, std::ios::binary);
+            char head[5] = {};
+            QVERIFY(file.read(head, 5) && std::string(head, 5) == "%PDF-");
+        }
         QVERIFY(window.messages.Texts.isEmpty());
     }
 

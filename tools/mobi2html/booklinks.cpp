@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <map>
 #include <unordered_map>
 
 namespace m2h {
@@ -70,12 +69,12 @@ bool isKeptAddress(std::string_view href)
            startsWithNoCase(href, "mailto:");
 }
 
-// The renderer draws a link annotation for any link with a box, however small; taken out of
-// the flow, the box changes nothing on the page.
+// The renderer draws a link annotation for any link with a box, however small; the class
+// takes the box out of the flow (see the base style), so that it changes nothing on the page.
 std::string marker(int target)
 {
-    return "<a href=\"" + std::string(finishnotes::kAnchorPrefix) + std::to_string(target) +
-           "\" style=\"position: absolute; display: block; width: 1px; height: 1px\"></a>";
+    return "<a class=\"" + std::string(kMarkerClass) + "\" href=\"" +
+           std::string(finishnotes::kAnchorPrefix) + std::to_string(target) + "\"></a>";
 }
 
 std::string writeTag(const HtmlToken &token)
@@ -102,11 +101,8 @@ public:
         numberTargets(planned);
 
         LinkedBody linked;
-        for (const Planned &entry : planned) {
-            const auto target = m_targets.find(entry.element);
-            linked.outline.push_back(
-                {entry.level, target == m_targets.end() ? 0 : target->second, entry.title});
-        }
+        for (const Planned &entry : planned)
+            linked.outline.push_back({entry.level, targetOf(entry.element), entry.title});
         linked.html = rewrite();
         return linked;
     }
@@ -114,10 +110,18 @@ public:
 private:
     size_t elementOf(std::string_view href) const
     {
-        if (!href.starts_with('#'))
-            return kNowhere;
-        const auto found = m_ids.find(std::string(href.substr(1)));
+        return href.starts_with('#') ? elementWithId(href.substr(1)) : kNowhere;
+    }
+
+    size_t elementWithId(std::string_view id) const
+    {
+        const auto found = m_ids.find(std::string(id));
         return found == m_ids.end() ? kNowhere : found->second;
+    }
+
+    int targetOf(size_t element) const
+    {
+        return element < m_targetOf.size() ? m_targetOf[element] : 0;
     }
 
     void survey()
@@ -227,34 +231,40 @@ private:
         return planned;
     }
 
-    // Targets are numbered from 1 in the order they appear; 0 is no place.
+    // Targets are numbered from 1 in the order they appear; 0 is no place. Only the first
+    // kMostInternalLinks links that reach a place keep it.
     void numberTargets(const std::vector<Planned> &planned)
     {
-        std::vector<size_t> elements;
+        m_targetOf.assign(m_elementPositions.size(), 0);
+        size_t kept = 0;
         for (const Link &link : m_links) {
-            if (!link.fragment.empty()) {
-                if (const size_t e = elementOf("#" + link.fragment); e != kNowhere)
-                    elements.push_back(e);
+            if (kept == kMostInternalLinks)
+                break;
+            if (const size_t e = elementWithId(link.fragment); e != kNowhere) {
+                m_targetOf[e] = 1;
+                ++kept;
             }
         }
         for (const Planned &entry : planned) {
             if (entry.element != kNowhere)
-                elements.push_back(entry.element);
+                m_targetOf[entry.element] = 1;
         }
-        std::sort(elements.begin(), elements.end());
-        elements.erase(std::unique(elements.begin(), elements.end()), elements.end());
-        for (size_t i = 0; i < elements.size(); ++i)
-            m_targets.emplace(elements[i], int(i + 1));
+        int number = 0;
+        for (int &target : m_targetOf) {
+            if (target)
+                target = ++number;
+        }
     }
 
-    std::string rewriteHref(const std::string &href) const
+    // `internalLinks` counts the links before this one that reached a place.
+    std::string rewriteHref(const std::string &href, size_t &internalLinks) const
     {
         const std::string h = trimmed(href);
         if (h.starts_with('#')) {
-            const auto target = m_targets.find(elementOf(h));
-            return target == m_targets.end()
-                       ? std::string()
-                       : std::string(finishnotes::kLinkPrefix) + std::to_string(target->second);
+            const size_t element = elementOf(h);
+            if (element == kNowhere || internalLinks++ >= kMostInternalLinks)
+                return {};
+            return std::string(finishnotes::kLinkPrefix) + std::to_string(targetOf(element));
         }
         return isKeptAddress(h) ? h : std::string();
     }
@@ -264,7 +274,7 @@ private:
     std::string rewrite() const
     {
         std::string out;
-        out.reserve(m_body.size() + m_targets.size() * 120);
+        out.reserve(m_body.size() + m_body.size() / 4);
         std::string pending;
         bool inStyle = false;
         const auto flush = [&] {
@@ -274,6 +284,7 @@ private:
         HtmlTokens tokens(m_body);
         HtmlToken token;
         size_t element = 0;
+        size_t internalLinks = 0;
         while (tokens.next(token)) {
             if (token.kind == HtmlToken::Text) {
                 if (!inStyle && token.raw.find_first_not_of(" \t\n\r\f") != std::string_view::npos)
@@ -292,9 +303,8 @@ private:
             const bool content = isVoidElement(token.name) || token.selfClosing || href ||
                                  token.name == "svg" || token.name == "math" ||
                                  token.name == "style" || token.name == "textarea";
-            const auto target = m_targets.find(index);
-            if (target != m_targets.end())
-                pending += marker(target->second);
+            if (const int target = targetOf(index))
+                pending += marker(target);
             if (content)
                 flush();
             inStyle = inStyle || token.name == "style";
@@ -303,7 +313,7 @@ private:
                 continue;
             }
             HtmlToken rewritten = token;
-            const std::string newHref = rewriteHref(*href);
+            const std::string newHref = rewriteHref(*href, internalLinks);
             std::erase_if(rewritten.attributes,
                           [&](const auto &a) { return a.first == "href" && newHref.empty(); });
             for (auto &[name, value] : rewritten.attributes) {
@@ -322,7 +332,7 @@ private:
     std::vector<size_t> m_boundaries;
     std::vector<Link> m_links;
     std::vector<Heading> m_headings;
-    std::map<size_t, int> m_targets; // element -> target number
+    std::vector<int> m_targetOf; // target number by element, 0 for none
 };
 
 } // namespace

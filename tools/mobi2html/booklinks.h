@@ -9,6 +9,11 @@
 
 namespace m2h {
 
+// More internal links than any book has: those after them lose their address.
+inline constexpr size_t kMostInternalLinks = 500000;
+// The class of the empty links that mark a target's place.
+inline constexpr std::string_view kMarkerClass = "tarnwick-mark";
+
 struct LinkedBody
 {
     std::string html;

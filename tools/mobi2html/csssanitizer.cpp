@@ -1,5 +1,6 @@
 #include "csssanitizer.h"
 
+#include "pictureguard.h"
 #include "textcodec.h"
 #include "textconv.h"
 #include "urlpolicy.h"
@@ -88,7 +89,7 @@ bool isVerticalWritingMode(std::string_view property, std::string_view value)
 class CssSanitizer
 {
 public:
-    explicit CssSanitizer(std::string_view css) : m_css(css) {}
+    CssSanitizer(std::string_view css, PictureGuard *pictures) : m_css(css), m_pictures(pictures) {}
 
     std::string run()
     {
@@ -215,7 +216,7 @@ private:
     {
         const std::string value = readString();
         // Strings given to functions (image-set() and the like) or @import can be addresses.
-        if ((m_parens > 0 || m_importPending) && !isContainedUrl(value))
+        if ((m_parens > 0 || m_importPending) && !keeps(value))
             m_out += "\"\"";
         else
             m_out += quoteCss(value);
@@ -292,13 +293,20 @@ private:
         if (!atEnd())
             ++m_pos; // ')'
         // A namespace name is only compared, never fetched.
-        if (ok && (m_inNamespace || isContainedUrl(value)))
+        if (ok && (m_inNamespace || keeps(value)))
             m_out += "url(" + quoteCss(value) + ")";
         else
             m_out += "none";
     }
 
+    // Whether an address may stay: contained, and a picture it holds admitted.
+    bool keeps(std::string_view url) const
+    {
+        return isContainedUrl(url) && (!m_pictures || m_pictures->admitAddress(url));
+    }
+
     std::string_view m_css;
+    PictureGuard *m_pictures;
     size_t m_pos = 0;
     std::string m_out;
     std::string m_lastName;
@@ -310,9 +318,9 @@ private:
 
 } // namespace
 
-std::string sanitizeCss(std::string_view css)
+std::string sanitizeCss(std::string_view css, PictureGuard *pictures)
 {
-    return CssSanitizer(css).run();
+    return CssSanitizer(css, pictures).run();
 }
 
 } // namespace m2h

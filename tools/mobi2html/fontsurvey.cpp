@@ -2,6 +2,7 @@
 
 #include "cssfontrules.h"
 #include "htmltokens.h"
+#include "openelements.h"
 
 #include <algorithm>
 #include <array>
@@ -25,12 +26,6 @@ bool isOneOf(std::string_view name, const std::array<std::string_view, N> &names
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// Start tags that close an open <p>, as an HTML parser does.
-constexpr std::array<std::string_view, 26> kClosesParagraph = {
-    "address",  "article",    "aside",  "blockquote", "center", "details", "dir", "div", "dl",
-    "fieldset", "figcaption", "figure", "footer",     "form",   "h1",      "h2",  "h3",  "h4",
-    "h5",       "h6",         "header", "hr",         "main",   "menu",    "ol",  "p"};
-constexpr std::array<std::string_view, 4> kMoreClosesParagraph = {"pre", "section", "table", "ul"};
 constexpr std::array<std::string_view, 7> kMonospace = {"pre",  "code", "tt",     "kbd",
                                                         "samp", "xmp",  "listing"};
 // Their text is not part of the page's reading text.
@@ -102,68 +97,19 @@ private:
             m_amount[std::lround(frame.size * 4)] += characters;
     }
 
-    void closeUpTo(size_t index)
+    // Closes the innermost elements until `count` are open.
+    void closeTo(size_t count)
     {
-        const size_t keep = std::max<size_t>(index, 2);
-        while (m_stack.size() > keep) {
-            m_openByTag[m_stack.back().facts.tag].pop_back();
+        m_open.closeTo(count);
+        while (m_stack.size() > m_open.size()) {
             m_stack.pop_back();
             m_ancestors.pop_back();
         }
     }
 
-    // Where the innermost open element of that name is in the stack, html and body aside.
-    std::optional<size_t> innermost(std::string_view name) const
-    {
-        const auto found = m_openByTag.find(name);
-        if (found == m_openByTag.end() || found->second.empty() || found->second.back() < 2)
-            return std::nullopt;
-        return found->second.back();
-    }
-
-    // The innermost open element of that name above the nearest of `boundaries`.
-    std::optional<size_t> openElement(std::string_view name,
-                                      std::initializer_list<std::string_view> boundaries) const
-    {
-        const auto element = innermost(name);
-        if (!element)
-            return std::nullopt;
-        for (const std::string_view boundary : boundaries) {
-            if (const auto below = innermost(boundary); below && *below > *element)
-                return std::nullopt;
-        }
-        return element;
-    }
-
-    void impliedEnds(std::string_view name)
-    {
-        if (isOneOf(name, kClosesParagraph) || isOneOf(name, kMoreClosesParagraph)) {
-            if (auto p = openElement("p", {"table", "td", "th", "caption", "button", "object"}))
-                closeUpTo(*p);
-        }
-        if (name == "li") {
-            if (auto li = openElement("li", {"ul", "ol", "menu", "dir", "table"}))
-                closeUpTo(*li);
-        } else if (name == "dt" || name == "dd") {
-            if (auto d = openElement("dd", {"dl", "table"}))
-                closeUpTo(*d);
-            else if (auto t = openElement("dt", {"dl", "table"}))
-                closeUpTo(*t);
-        } else if (name == "td" || name == "th" || name == "tr") {
-            for (const char *cell : {"td", "th"}) {
-                if (auto c = openElement(cell, {"table"}))
-                    closeUpTo(*c);
-            }
-            if (name == "tr") {
-                if (auto r = openElement("tr", {"table"}))
-                    closeUpTo(*r);
-            }
-        }
-    }
-
     void startTag(const HtmlToken &token)
     {
-        impliedEnds(token.name);
+        closeTo(m_open.openAfterStart(token.name));
         if (isVoidElement(token.name) || token.selfClosing)
             return;
         ElementFacts facts;
@@ -183,11 +129,7 @@ private:
         push(std::move(facts), &token);
     }
 
-    void endTag(const std::string &name)
-    {
-        if (const auto element = innermost(name))
-            closeUpTo(*element);
-    }
+    void endTag(const std::string &name) { closeTo(m_open.openAfterEnd(name)); }
 
     void push(ElementFacts facts, const HtmlToken *token)
     {
@@ -235,7 +177,7 @@ private:
             }
         }
         frame.facts = std::move(facts);
-        m_openByTag[frame.facts.tag].push_back(m_stack.size());
+        m_open.push(frame.facts.tag);
         m_stack.push_back(std::move(frame));
         m_ancestors.push_back(&m_stack.back().facts);
     }
@@ -266,9 +208,8 @@ private:
     // costs the same at any depth.
     std::deque<Frame> m_stack;
     std::vector<const ElementFacts *> m_ancestors;
-    // The places in m_stack of the open elements of each name, innermost last: finding the
-    // element an end tag closes costs the same at any depth.
-    std::map<std::string, std::vector<size_t>, std::less<>> m_openByTag;
+    // The same elements by name, html and body never closed.
+    OpenElements m_open{2};
     double m_rootSize = kDefaultSize;
     std::map<long, size_t> m_amount; // characters by size in quarter pixels
 };

@@ -2,6 +2,7 @@
 
 #include "csssanitizer.h"
 #include "htmltokens.h"
+#include "pictureguard.h"
 #include "textcodec.h"
 #include "textconv.h"
 #include "urlpolicy.h"
@@ -95,8 +96,8 @@ constexpr std::array<NamedEntity, 21> kEntities = {
 class HtmlSanitizer
 {
 public:
-    HtmlSanitizer(std::string_view html, const LinkRewriter &rewriteLink)
-        : m_html(html), m_rewriteLink(rewriteLink)
+    HtmlSanitizer(std::string_view html, const LinkRewriter &rewriteLink, PictureGuard *pictures)
+        : m_html(html), m_rewriteLink(rewriteLink), m_pictures(pictures)
     {}
 
     std::string run()
@@ -253,7 +254,7 @@ private:
         if (name == "style" && !tag.selfClosing) {
             const size_t start = m_pos;
             const size_t end = findRawTextEnd(name);
-            m_out += sanitizeCss(m_html.substr(start, end - start));
+            m_out += sanitizeCss(m_html.substr(start, end - start), m_pictures);
             m_pos = end;
             // The end tag, whatever became of it in the book (cut off by the end
             // of the text, it is no tag at all): left open, the style would turn
@@ -318,17 +319,17 @@ private:
             }
             std::string value = attr.value;
             if (name == "style") {
-                value = sanitizeCss(value);
+                value = sanitizeCss(value, m_pictures);
             } else if (name == "srcset" || name == "imagesrcset") {
-                value = filterSrcset(value);
+                value = filterSrcset(value, m_pictures);
             } else if (name == "href" || name == "xlink:href") {
-                if (!isLink && !isContainedUrl(value))
+                if (!isLink && !keeps(value))
                     value.clear();
                 else if (isLink && isDangerousLink(value))
                     value = "#";
                 else if (isLink && m_rewriteLink)
                     value = m_rewriteLink(value);
-            } else if (isOneOf(name, kUrlAttributes) && !isContainedUrl(value)) {
+            } else if (isOneOf(name, kUrlAttributes) && !keeps(value)) {
                 value.clear();
             }
             m_out += ' ' + attr.name + "=\"" + escapeHtml(value) + '"';
@@ -339,8 +340,15 @@ private:
             m_out += tag.selfClosing ? "/>" : ">";
     }
 
+    // Whether an address may stay: contained, and a picture it holds admitted.
+    bool keeps(std::string_view url) const
+    {
+        return isContainedUrl(url) && (!m_pictures || m_pictures->admitAddress(url));
+    }
+
     std::string_view m_html;
     const LinkRewriter &m_rewriteLink;
+    PictureGuard *m_pictures;
     size_t m_pos = 0;
     std::string m_out;
 };
@@ -409,9 +417,10 @@ std::string decodeEntities(std::string_view text)
     return out;
 }
 
-std::string sanitizeHtml(std::string_view html, const LinkRewriter &rewriteLink)
+std::string sanitizeHtml(std::string_view html, const LinkRewriter &rewriteLink,
+                         PictureGuard *pictures)
 {
-    return HtmlSanitizer(html, rewriteLink).run();
+    return HtmlSanitizer(html, rewriteLink, pictures).run();
 }
 
 } // namespace m2h

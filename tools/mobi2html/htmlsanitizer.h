@@ -13,8 +13,11 @@ using LinkRewriter = std::function<std::string(const std::string &href)>;
 // Every tag is parsed and written again in a normal form (attributes double-quoted), so what
 // the renderer reads is exactly what was checked: scripts go with their content, frames,
 // objects and embeds go (their fallback content stays), and addresses in src, srcset, href of
-// anything but links, style attributes and <style> are checked or emptied.
-std::string sanitizeHtml(std::string_view html, const LinkRewriter &rewriteLink = {});
+// anything but links, style attributes and <style> are checked or emptied. Pictures in data:
+// addresses go through `pictures`, when given, as the book's files do.
+class PictureGuard;
+std::string sanitizeHtml(std::string_view html, const LinkRewriter &rewriteLink = {},
+                         PictureGuard *pictures = nullptr);
 
 // Decodes character references the way attribute values are read; unknown ones stay as text.
 std::string decodeEntities(std::string_view text);

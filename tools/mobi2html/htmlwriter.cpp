@@ -9,6 +9,7 @@
 #include "htmlsanitizer.h"
 #include "htmltokens.h"
 #include "languagetag.h"
+#include "openelements.h"
 #include "pictureguard.h"
 #include "scripttext.h"
 #include "textcodec.h"
@@ -37,7 +38,8 @@ constexpr double kLargestZoom = 4;
 // Nothing may be wider than the page, or the renderer shrinks every page to fit it: long
 // words and addresses break, code wraps, boxes and pictures keep within the text width.
 // The marks around words whose text the finishing step restores look like nothing at all
-// (matched by class: matching tens of thousands of addresses costs the renderer minutes).
+// (matched by class: matching tens of thousands of addresses costs the renderer minutes); the
+// marks of link targets, boxes of one pixel out of the flow, are matched by class too.
 // A heading goes with the lines after it: the renderer ignores page-break-after, but keeps a
 // heading whole, and an invisible 3 em below it, taken back by its negative margin, counts as
 // part of it, so a heading with less room than that under it starts the next page.
@@ -50,6 +52,8 @@ a.tarnwick-text { color: inherit !important; background: none !important;
   vertical-align: baseline !important; display: inline !important; position: static !important;
   float: none !important; border: 0 !important; margin: 0 !important; padding: 0 !important; }
 a.tarnwick-text:before, a.tarnwick-text:after { content: none !important; }
+a.tarnwick-mark { position: absolute !important; display: block !important;
+  width: 1px !important; height: 1px !important; }
 body * { max-width: 100% !important; min-width: 0 !important; -webkit-box-sizing: border-box; box-sizing: border-box; }
 img { height: auto !important; }
 pre, xmp, listing { white-space: pre-wrap; }
@@ -309,8 +313,10 @@ std::string zoomStyle(double dominantSize)
 
 } // namespace
 
-BookDocument buildDocument(const Book &book)
+BookDocument buildDocument(const Book &book, PictureGuard *guard)
 {
+    PictureGuard ownGuard;
+    PictureGuard *pictures = guard ? guard : &ownGuard;
     std::vector<SplitPart> parts;
     parts.reserve(book.parts.size());
     for (const auto &text : book.parts)
@@ -328,7 +334,7 @@ BookDocument buildDocument(const Book &book)
     for (size_t i = 0; i < parts.size(); ++i)
         partClasses[i] = partScope(i);
     const auto addSheet = [&](std::string_view css, const std::string &scope) {
-        std::string sheet = fonts.extendCss(sanitizeCss(css), false);
+        std::string sheet = fonts.extendCss(sanitizeCss(css, pictures), false);
         sheets.push_back(scope.empty() ? sheet : scopeCss(sheet, {'.' + scope}));
         surveySheets.push_back(std::move(sheet));
     };
@@ -360,7 +366,7 @@ BookDocument buildDocument(const Book &book)
         std::string content =
             sanitizeHtml("<div" + parts[i].bodyAttributes + partLanguage(parts[i].htmlAttributes) +
                              ">" + parts[i].body + "</div>",
-                         rewritePartLink);
+                         rewritePartLink, pictures);
         if (i == 0 && isCoverOnly(content, book.cover))
             content.clear();
         const bool shows = showsSomething(content);
@@ -369,6 +375,7 @@ BookDocument buildDocument(const Book &book)
                 partId(i) + "\"></a>" + content + "</div>\n";
         shownBefore = shownBefore || shows;
     }
+    body = flattenDeepNesting(body);
 
     std::vector<TocEntry> toc = book.toc.empty() ? readNcx(book.ncx) : book.toc;
     for (TocEntry &entry : toc)
@@ -423,14 +430,15 @@ bool writeBook(const Book &book, const std::filesystem::path &folder, const std:
 
     PictureGuard pictures;
     for (const auto &file : book.files) {
-        if (!file.isMarkup && !pictures.admit(file.data))
+        if (!pictures.admit(file.data))
             continue;
         const auto path = folder / file.name;
         written.push_back(path);
-        if (const int failed = writeFile(path, file.isMarkup ? sanitizeHtml(file.data) : file.data))
+        if (const int failed =
+                writeFile(path, file.isMarkup ? sanitizeHtml(file.data, {}, &pictures) : file.data))
             return fail(path, failed);
     }
-    const BookDocument document = buildDocument(book);
+    const BookDocument document = buildDocument(book, &pictures);
     const auto notes = folder / (baseName + std::string(finishnotes::kExtension));
     written.push_back(notes);
     if (const int failed = writeFile(notes, finishnotes::write(document.notes)))

@@ -2,6 +2,7 @@
 
 #include "bookreader.h"
 #include "finishnotes.h"
+#include "pictureguard.h"
 
 #include <filesystem>
 #include <string>
@@ -17,8 +18,9 @@ struct BookDocument
 
 // The whole book as one HTML document: all parts in reading order, cleaned, with a base
 // style sheet ahead of the book's own styles, zoomed to a reading size, its links and table
-// of contents prepared for the finishing step; and the notes for that step.
-BookDocument buildDocument(const Book &book);
+// of contents prepared for the finishing step; and the notes for that step. Pictures in data:
+// addresses go through `pictures` (a guard of their own if none is given).
+BookDocument buildDocument(const Book &book, PictureGuard *pictures = nullptr);
 
 // Writes `<baseName>.html`, `<baseName>.notes` and the files the HTML refers to into
 // `folder`, which must exist. The HTML appears last, once complete; on failure nothing

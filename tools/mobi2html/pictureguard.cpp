@@ -1,13 +1,26 @@
 #include "pictureguard.h"
 
+#include "htmlsanitizer.h"
+#include "htmltokens.h"
 #include "picturelimits.h"
+#include "textcodec.h"
+#include "urlpolicy.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
 namespace m2h {
 
 namespace {
+
+bool isNameChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.' || c == ':';
+}
 
 uint32_t byteAt(std::string_view data, size_t at)
 {
@@ -45,6 +58,96 @@ std::optional<std::pair<uint32_t, uint32_t>> jpegSize(std::string_view data)
     return std::nullopt;
 }
 
+// Where an SVG document's outermost element starts, if the data is one: past the XML
+// declaration, comments and doctype, the first element is <svg>.
+size_t svgStart(std::string_view data)
+{
+    size_t at = 0;
+    while (true) {
+        at = data.find('<', at);
+        if (at == std::string_view::npos || at + 1 >= data.size())
+            return std::string_view::npos;
+        if (data[at + 1] != '?' && data[at + 1] != '!')
+            break;
+        const size_t end = data.substr(at, 4) == "<!--" ? data.find("-->", at) : data.find('>', at);
+        if (end == std::string_view::npos)
+            return std::string_view::npos;
+        at = end + 1;
+    }
+    for (const std::string_view name : {"svg", "svg:svg"}) {
+        const size_t after = at + 1 + name.size();
+        if (data.substr(at + 1, name.size()) == name &&
+            (after == data.size() || !isNameChar(data[after])))
+            return at;
+    }
+    return std::string_view::npos;
+}
+
+// A length in CSS pixels: a number with an absolute unit or none. Nothing for percentages
+// and what cannot be read, which claim no size of their own.
+std::optional<double> cssPixels(std::string_view text)
+{
+    const std::string value(text);
+    char *end = nullptr;
+    const double number = std::strtod(value.c_str(), &end);
+    if (end == value.c_str() || !std::isfinite(number) || number < 0)
+        return std::nullopt;
+    std::string unit = toLower(std::string_view(end));
+    while (!unit.empty() && unit.back() == ' ')
+        unit.pop_back();
+    static constexpr std::pair<std::string_view, double> kUnits[] = {
+        {"", 1},           {"px", 1},         {"in", 96}, {"cm", 96 / 2.54}, {"mm", 96 / 25.4},
+        {"q", 96 / 101.6}, {"pt", 96.0 / 72}, {"pc", 16}, {"em", 16},        {"ex", 8}};
+    for (const auto &[name, factor] : kUnits) {
+        if (unit == name)
+            return number * factor;
+    }
+    return std::nullopt;
+}
+
+// The size an SVG document claims: its width and height, one of them from the other and the
+// view box's proportions if only one is given.
+std::optional<std::pair<uint32_t, uint32_t>> svgSize(std::string_view data)
+{
+    // Read as the sanitizer reads it, and so as what is written of it.
+    const std::string svg = sanitizeHtml(data);
+    HtmlTokens tokens(svg);
+    HtmlToken token;
+    if (!tokens.next(token) || token.kind != HtmlToken::StartTag)
+        return std::nullopt;
+    const auto length = [&](const char *name) -> std::optional<double> {
+        const std::string *value = token.attribute(name);
+        return value ? cssPixels(*value) : std::nullopt;
+    };
+    std::optional<double> width = length("width");
+    std::optional<double> height = length("height");
+    if (const std::string *viewBox = token.attribute("viewbox"); viewBox && (width || height)) {
+        double box[4] = {};
+        std::string numbers = *viewBox;
+        std::replace(numbers.begin(), numbers.end(), ',', ' ');
+        const char *at = numbers.c_str();
+        int read = 0;
+        for (char *next = nullptr; read < 4; ++read, at = next) {
+            box[read] = std::strtod(at, &next);
+            if (next == at)
+                break;
+        }
+        if (read == 4 && box[2] > 0 && box[3] > 0) {
+            if (!height)
+                height = *width * box[3] / box[2];
+            if (!width)
+                width = *height * box[2] / box[3];
+        }
+    }
+    if (!width || !height)
+        return std::nullopt;
+    // Beyond any limit either way; kept within the type.
+    const auto pixels = [](double length) {
+        return uint32_t(std::min(std::ceil(length), double(UINT32_MAX)));
+    };
+    return std::pair(pixels(*width), pixels(*height));
+}
+
 // The size a picture's header claims, for the kinds the renderer shows; nothing for other
 // files. Only the header is read: the claim is what a decoder would allocate for.
 std::optional<std::pair<uint32_t, uint32_t>> claimedSize(std::string_view data)
@@ -55,6 +158,8 @@ std::optional<std::pair<uint32_t, uint32_t>> claimedSize(std::string_view data)
         return std::pair(littleEndian(data, 6, 2), littleEndian(data, 8, 2));
     if (data.size() >= 4 && data.starts_with("\xFF\xD8"))
         return jpegSize(data);
+    if (const size_t svg = svgStart(data); svg != std::string_view::npos)
+        return svgSize(data.substr(svg));
     if (data.size() >= 26 && data.starts_with("BM")) {
         // The height is negative for pictures stored top-down.
         const auto height = static_cast<int32_t>(littleEndian(data, 22, 4));
@@ -77,6 +182,12 @@ bool PictureGuard::admit(std::string_view data)
         return false;
     m_spent += pixels;
     return true;
+}
+
+bool PictureGuard::admitAddress(std::string_view url)
+{
+    const std::optional<std::string> content = dataUrlContent(url);
+    return !content || admit(*content);
 }
 
 } // namespace m2h

@@ -9,12 +9,16 @@ namespace m2h {
 // whatever uses them (<img>, a CSS background, an SVG <image>, a poster, the cover): none
 // larger than picturelimits::kMaxPicturePixels, and none once the pictures admitted reach
 // picturelimits::kBookPicturePixels together. A picture left out leaves nothing on its page.
-// Files that are no picture of a kind the header tells (fonts, SVG) pass.
+// An SVG picture claims the size its outermost element gives in absolute units (in CSS
+// pixels). Files that are no picture of a kind the header tells (fonts) pass.
 class PictureGuard
 {
 public:
     // Whether the file may be written; a picture admitted counts against the book's budget.
     bool admit(std::string_view data);
+    // The same for a picture in a data: address; other addresses pass, since the files they
+    // name were admitted as they were written.
+    bool admitAddress(std::string_view url);
 
 private:
     uint64_t m_spent = 0;

@@ -1,7 +1,9 @@
 #include "urlpolicy.h"
 
+#include "pictureguard.h"
 #include "textcodec.h"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -68,6 +70,47 @@ std::string percentDecode(std::string_view text)
     return out;
 }
 
+// Skips what is not of the alphabet (spaces, line ends) and stops at the padding.
+std::string base64Decode(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    uint32_t bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        int value = -1;
+        if (c >= 'A' && c <= 'Z')
+            value = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            value = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            value = c - '0' + 52;
+        else if (c == '+' || c == '-')
+            value = 62;
+        else if (c == '/' || c == '_')
+            value = 63;
+        else if (c == '=')
+            break;
+        if (value < 0)
+            continue;
+        bits = bits << 6 | uint32_t(value);
+        if (++count == 4) {
+            out += char(bits >> 16);
+            out += char(bits >> 8);
+            out += char(bits);
+            bits = 0;
+            count = 0;
+        }
+    }
+    if (count == 3) {
+        out += char(bits >> 10);
+        out += char(bits >> 2);
+    } else if (count == 2) {
+        out += char(bits >> 4);
+    }
+    return out;
+}
+
 bool isContainedPath(std::string_view path)
 {
     int depth = 0;
@@ -113,6 +156,18 @@ bool isContainedUrl(std::string_view rawUrl)
     return isContainedPath(std::string_view(url).substr(0, pathEnd));
 }
 
+std::optional<std::string> dataUrlContent(std::string_view rawUrl)
+{
+    const std::string url = normalise(rawUrl);
+    const size_t comma = url.find(',');
+    if (scheme(url) != "data" || comma == std::string::npos)
+        return std::nullopt;
+    const std::string content = percentDecode(std::string_view(url).substr(comma + 1));
+    if (toLower(std::string_view(url).substr(0, comma)).ends_with(";base64"))
+        return base64Decode(content);
+    return content;
+}
+
 bool isDangerousLink(std::string_view rawUrl)
 {
     const std::string url = normalise(rawUrl);
@@ -122,7 +177,7 @@ bool isDangerousLink(std::string_view rawUrl)
     return s && (*s == "javascript" || *s == "vbscript" || *s == "file" || *s == "data");
 }
 
-std::string filterSrcset(std::string_view srcset)
+std::string filterSrcset(std::string_view srcset, PictureGuard *pictures)
 {
     std::vector<std::string> kept;
     size_t i = 0;
@@ -157,7 +212,7 @@ std::string filterSrcset(std::string_view srcset)
             }
             descriptor = normalise(srcset.substr(descStart, i - descStart));
         }
-        if (!url.empty() && isContainedUrl(url)) {
+        if (!url.empty() && isContainedUrl(url) && (!pictures || pictures->admitAddress(url))) {
             std::string candidate(url);
             if (!descriptor.empty())
                 candidate += ' ' + descriptor;

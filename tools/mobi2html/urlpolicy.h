@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,10 +11,16 @@ namespace m2h {
 // be decoded from its HTML or CSS form.
 bool isContainedUrl(std::string_view url);
 
+// The bytes a data: address holds, decoded; nothing for other addresses.
+std::optional<std::string> dataUrlContent(std::string_view url);
+
 // True for links that would run something or open a local file when followed.
 bool isDangerousLink(std::string_view url);
 
-// Keeps only the candidates of a srcset list whose address is contained; empty when none is.
-std::string filterSrcset(std::string_view srcset);
+class PictureGuard;
+
+// Keeps only the candidates of a srcset list whose address is contained, and whose picture
+// `pictures` (if given) admits; empty when none is.
+std::string filterSrcset(std::string_view srcset, PictureGuard *pictures = nullptr);
 
 } // namespace m2h
