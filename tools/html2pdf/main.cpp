@@ -56,9 +56,10 @@ constexpr double kZoomScale = 0.553 / 0.75;
 // gives it (width="1400") whatever its maximum: here a table takes the width its cells need,
 // at most the text's.
 constexpr const char *kChromiumStyle = "table { width: auto !important; }\n"
-                                       // Lines break only where words do (see kLongRun).
-                                       "body { overflow-wrap: normal !important; }\n"
-                                       "td, th { word-break: normal !important; }\n";
+                                       // Lines break only where words do (see kLongRun),
+                                       // but in the cells of a table, which may have to be
+                                       // narrower than their words.
+                                       "body { overflow-wrap: normal !important; }\n";
 // Runs of ASCII without a space get a place to break after this many characters (at a sign)
 // or twice as many, so that they need not break anywhere: Chromium lays out every line of a
 // text that may break anywhere some three times slower.
