@@ -1,8 +1,7 @@
 // The two renderers on the same books: tarnwick-cli with --renderer wkhtmltopdf and with
 // --renderer chromium, in turn, each run's wall time, CPU time and the peak memory of its whole
-// process tree (resident memory summed over the processes, so pages shared between Chromium's
-// processes count more than once: an upper bound). Prints the ratio of the times, then
-// Chromium's renderer alone at one part at a time and at one per core.
+// process tree (the processes' proportional shares of resident memory summed). Prints the
+// ratio of the times, then Chromium's renderer alone at one part at a time and at one per core.
 //   bench_renderers [runs] [book...]   (books default to tests/data/large.azw)
 #include "processrun.h"
 

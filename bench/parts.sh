@@ -41,7 +41,7 @@ for book in "${books[@]}"; do
     # Every chapter (mobi2html's part anchor) begins a line; the one nearest
     # the middle of the text splits the book.
     split=$(awk -v half=$(($(wc -c <"$html") / 2)) '
-        /^<a id="part[0-9]+"><\/a>/ { d = bytes - half; if (d < 0) d = -d
+        /^<div class="[^"]*"( style="[^"]*")?><a id="part[0-9]+"><\/a>/ { d = bytes - half; if (d < 0) d = -d
                                       if (best == "" || d < bestd) { best = NR; bestd = d } }
         { bytes += length($0) + 1 }
         END { print best }' "$html")

@@ -17,15 +17,24 @@ extern char **environ;
 
 namespace {
 
-// Resident memory of one process in KiB, 0 once it is gone.
+// Resident memory of one process in KiB, 0 once it is gone: its proportional share (each
+// page shared with other processes counted in part), so that a tree of processes that share
+// libraries, as Chromium's do, sums to what the machine holds for it. Where the system keeps
+// no such figure, the whole resident size.
 long RssKib(pid_t pid)
 {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    }
-    return 0;
+    const auto field = [](const std::string &file, const char *name) -> long {
+        std::ifstream in(file);
+        const size_t length = std::char_traits<char>::length(name);
+        for (std::string line; std::getline(in, line);) {
+            if (line.compare(0, length, name) == 0)
+                return std::atol(line.c_str() + length);
+        }
+        return -1;
+    };
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const long pss = field(proc + "/smaps_rollup", "Pss:");
+    return pss >= 0 ? pss : std::max(0L, field(proc + "/status", "VmRSS:"));
 }
 
 // The process and all below it.
@@ -77,7 +86,9 @@ ProcessRun RunAndSample(std::vector<std::string> args)
             peak = std::max(peak, rss);
         }
         run.peakTreeKib = std::max(run.peakTreeKib, sum);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // Each process's share costs the system a walk over its memory, which on a machine of
+        // two cores would slow what it measures: twenty times a second.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     run.ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

@@ -5,7 +5,8 @@
 #include <vector>
 
 // One program run to its end, with its wall time and its memory: the process
-// tree's resident memory is summed every few milliseconds while it runs.
+// tree's resident memory (each process's proportional share, PSS) is summed every few
+// milliseconds while it runs.
 struct ProcessRun
 {
     double ms = 0;

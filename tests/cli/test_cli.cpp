@@ -548,6 +548,7 @@ TEST_F(Cli, WithoutWkhtmltopdfTheChromiumRendererConvertsTheBook)
     GTEST_SKIP() << "this build has no Chromium renderer (core/html2pdf): Qt WebEngine was not "
                     "found when it was configured";
 #else
+    TARNWICK_SKIP_CHROMIUM_IN_SANITIZED_BUILD();
     const fs::path core = fs::path(CLI_PATH).parent_path() / "core";
     ASSERT_TRUE(fs::equivalent(core / "html2pdf", HTML2PDF_PATH));
     const fs::path program =

@@ -59,6 +59,7 @@ std::vector<std::pair<int, int>> pictureSizes(const fs::path &pdf)
 
 TEST(Html2Pdf, PrintsTheBookInPartsJoinedWithItsLinksAndNothingFromOutside)
 {
+    TARNWICK_SKIP_CHROMIUM_IN_SANITIZED_BUILD();
     LoopbackListener listener(kWatchedPort);
     ASSERT_TRUE(listener.Listening()) << "port " << kWatchedPort << " is busy";
     TempHome home;
@@ -106,6 +107,7 @@ TEST(Html2Pdf, PrintsTheBookInPartsJoinedWithItsLinksAndNothingFromOutside)
 
 TEST(Html2Pdf, FailsWithItsReasonAndLeavesNothing)
 {
+    TARNWICK_SKIP_CHROMIUM_IN_SANITIZED_BUILD();
     TempHome home;
     const fs::path folder = home.Path();
     const fs::path pdf = home.Path() / "out.pdf";
@@ -131,6 +133,7 @@ TEST(Html2Pdf, FailsWithItsReasonAndLeavesNothing)
 
 TEST(Html2Pdf, AsRootWithItsSandboxOnItRefusesAtOnceAndSaysWhy)
 {
+    TARNWICK_SKIP_CHROMIUM_IN_SANITIZED_BUILD();
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root is refused the sandbox";
     TempHome home;

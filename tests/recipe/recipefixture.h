@@ -59,10 +59,7 @@ protected:
 #ifndef TARNWICK_CHROMIUM_RENDERER
         GTEST_SKIP() << "the Chromium renderer is not built";
 #endif
-#ifdef TARNWICK_SANITIZED
-        // Chromium, not built with the sanitizer, is tested by the plain build.
-        GTEST_SKIP() << "Chromium does not run under the sanitizer";
-#endif
+        TARNWICK_SKIP_CHROMIUM_IN_SANITIZED_BUILD();
     }
 };
 

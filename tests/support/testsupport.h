@@ -72,3 +72,13 @@ ProcessResult RunShell(const std::string &command);
 // Quotes one argument for that shell.
 std::string ShellQuote(const std::string &argument);
 #endif
+
+// Chromium (Qt WebEngine) is not built with the sanitizers, and what it keeps to its end reads
+// as leaks under them: a test that runs the Chromium renderer skips in such a build, and the
+// plain build runs it.
+#ifdef TARNWICK_SANITIZED
+#define TARNWICK_SKIP_CHROMIUM_IN_SANITIZED_BUILD()                                                \
+    GTEST_SKIP() << "the Chromium renderer is tested by the build without sanitizers"
+#else
+#define TARNWICK_SKIP_CHROMIUM_IN_SANITIZED_BUILD() static_cast<void>(0)
+#endif
