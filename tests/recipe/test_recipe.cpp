@@ -3,6 +3,7 @@
 #include "handmadebook.h"
 #include "loopbacklistener.h"
 #include "pathrules.h"
+#include "picturelimits.h"
 #include "platform.h"
 #include "recipefixture.h"
 #include "runclaim.h"
@@ -171,7 +172,7 @@ TEST_P(PrintedBook, ABookOfPicturesThatClaimHugeSizesEverywhereConvertsInBounded
     const std::string text = PdfText(pdf);
     EXPECT_NE(text.find("The first sentence of the claims."), std::string::npos);
     EXPECT_NE(text.find("The last sentence of the claims."), std::string::npos);
-    // No huge picture, a few of the large ones, the ordinary one.
+    // No huge picture, as many of the large ones as the book's budget holds, the ordinary one.
     const std::string pictures = RunProcess({"pdfimages", "-list", pdf.string()}).Output;
     EXPECT_EQ(pictures.find("20000"), std::string::npos) << pictures;
     EXPECT_NE(pictures.find("image     120    80"), std::string::npos) << pictures;
@@ -179,7 +180,8 @@ TEST_P(PrintedBook, ABookOfPicturesThatClaimHugeSizesEverywhereConvertsInBounded
     for (size_t at = pictures.find(" 7000  7000 "); at != std::string::npos;
          at = pictures.find(" 7000  7000 ", at + 1))
         ++large;
-    EXPECT_LT(large, 8u) << pictures;
+    EXPECT_GE(large, 1u) << pictures;
+    EXPECT_LE(large * 7000 * 7000, picturelimits::kBookPicturePixels) << pictures;
     // The program and its tools, each at its largest: together below 1 GiB.
     rusage self{};
     rusage tools{};
