@@ -1,5 +1,7 @@
 #include "bookparts.h"
 
+#include "htmlmarkup.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -44,24 +46,6 @@ size_t findNoCase(std::string_view text, std::string_view word, size_t from = 0)
          at = text.find('<', at + 1)) {
         if (hasAt(text, at, word))
             return at;
-    }
-    return std::string_view::npos;
-}
-
-// The '>' that ends the tag starting at `pos`, skipping any inside quoted values.
-size_t tagEnd(std::string_view text, size_t pos)
-{
-    char quote = 0;
-    for (size_t i = pos; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            return i;
-        }
     }
     return std::string_view::npos;
 }
@@ -302,7 +286,7 @@ private:
         const bool endTag = open + 1 < m_in.size() && m_in[open + 1] == '/';
         const char first = open + 1 + endTag < m_in.size() ? m_in[open + 1 + endTag] : '\0';
         const bool letter = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
-        const size_t close = tagEnd(m_in, open);
+        const size_t close = htmlmarkup::TagEnd(m_in, open);
         if (!letter || close == std::string_view::npos) {
             // Not a tag (a "<" in text, a declaration): copied as it is.
             const size_t end = close == std::string_view::npos || !letter ? open + 1 : close + 1;
@@ -424,7 +408,7 @@ std::vector<std::string> split(std::string_view html, const Options &options)
     for (size_t at = findNoCase(html, "<body"); at != std::string_view::npos;
          at = findNoCase(html, "<body", at + 1)) {
         if (tagName(html.substr(at, 6)) == "body") {
-            const size_t close = tagEnd(html, at);
+            const size_t close = htmlmarkup::TagEnd(html, at);
             if (close != std::string_view::npos)
                 bodyStart = close + 1;
             break;
