@@ -38,13 +38,14 @@ namespace {
 
 constexpr const char *kUsage =
     "usage: html2pdf [--quiet] [--jobs N] [--part-size BYTES]\n"
-    "                --page-width MM --page-height MM [--margin-top MM]\n"
+    "                [--page-width MM] [--page-height MM] [--margin-top MM]\n"
     "                [--margin-bottom MM] [--margin-left MM] [--margin-right MM]\n"
     "                [--disable-javascript] --allow FOLDER HTML PDF\n"
     "Prints HTML to PDF with Chromium. It loads nothing but files inside FOLDER;\n"
-    "JavaScript is always off. Margins not given are 10 mm. The HTML is cut at its\n"
-    "page breaks into parts of about BYTES (default: by the HTML's size and the\n"
-    "cores), printed N at a time (default: one per core) and joined.\n";
+    "JavaScript is always off. The page is A4 and its margins 10 mm where not\n"
+    "given. The HTML is cut at its page breaks into parts of about BYTES (default:\n"
+    "by the HTML's size and the cores), printed N at a time (default: one per\n"
+    "core) and joined.\n";
 
 // Margins not given, in millimetres.
 constexpr double kDefaultMargin = 10;
@@ -119,8 +120,11 @@ std::optional<Arguments> parse(const QStringList &arguments)
     }
     if (files.size() != 2 || parsed.allowed.isEmpty())
         return std::nullopt;
-    for (const char *name : {"page-width", "page-height"}) {
-        if (parsed.lengths[name] <= 0)
+    for (const auto &[name, fallback] : {std::pair("page-width", 210.0), {"page-height", 297.0}}) {
+        const auto given = parsed.lengths.find(name);
+        if (given == parsed.lengths.end())
+            parsed.lengths[name] = fallback;
+        else if (given->second <= 0)
             return std::nullopt;
     }
     parsed.html = files[0];
