@@ -3,8 +3,15 @@
 #include <cstddef>
 #include <string_view>
 
-// Reading the markup of the HTML that mobi2html writes and the renderers read.
+// The HTML that mobi2html writes and the renderers read, and reading its markup.
 namespace htmlmarkup {
+
+// The HTML is set for Debian's wkhtmltopdf, which prints a CSS pixel at about 0.553 pt on
+// every page size; its first style rule zooms the document ("html { zoom: 1.243 ... }") so
+// that the book's body text prints at reading size there. Another renderer scales that zoom
+// by the ratio of the sizes it prints a pixel at.
+inline constexpr double kWebKitPointsPerPixel = 0.553;
+inline constexpr std::string_view kZoomRule = "html { zoom: ";
 
 // The '>' that ends the tag starting at `pos`, skipping any inside quoted attribute values;
 // npos when the tag does not end.

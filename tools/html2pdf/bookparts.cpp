@@ -200,11 +200,10 @@ double scaledZoomLength(std::string_view text, double scale, size_t &length)
 // The head with its zoom scaled.
 std::string scaleZoom(std::string_view head, double scale)
 {
-    static constexpr std::string_view kZoom = "html { zoom: ";
-    const size_t at = head.find(kZoom);
+    const size_t at = head.find(htmlmarkup::kZoomRule);
     if (scale == 1 || at == std::string_view::npos)
         return std::string(head);
-    const size_t number = at + kZoom.size();
+    const size_t number = at + htmlmarkup::kZoomRule.size();
     size_t length = 0;
     const double zoom = scaledZoomLength(head.substr(number), scale, length);
     if (length == 0)

@@ -4,6 +4,7 @@
 
 #include "bookparts.h"
 #include "finishnotes.h"
+#include "htmlmarkup.h"
 #include "partprinter.h"
 #include "pdfwrite.h"
 #include "toolreason.h"
@@ -49,9 +50,8 @@ constexpr const char *kUsage =
 
 // Margins not given, in millimetres.
 constexpr double kDefaultMargin = 10;
-// Chromium prints a CSS pixel at 0.75 pt, where the HTML is set for a renderer that prints one
-// at 0.553 pt; its zoom is scaled to match.
-constexpr double kZoomScale = 0.553 / 0.75;
+// Chromium prints a CSS pixel at 0.75 pt; the HTML's zoom is scaled to match.
+constexpr double kZoomScale = htmlmarkup::kWebKitPointsPerPixel / 0.75;
 // What Chromium needs beyond the style sheet that the book's HTML brings. Chromium shrinks
 // every page when anything is wider than the page, and a table keeps the width its markup
 // gives it (width="1400") whatever its maximum: here a table takes the width its cells need,

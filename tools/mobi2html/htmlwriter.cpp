@@ -30,7 +30,7 @@ namespace {
 // on every page size and ignores its zoom option; body text at 11 pt, a book's reading size,
 // is therefore about 19.9 px. The document is zoomed so that the book's own body size lands
 // there, which keeps headings and small print in proportion.
-constexpr double kRendererPointsPerPixel = 0.553;
+
 constexpr double kBodyTextPoints = 11;
 constexpr double kSmallestZoom = 0.4;
 constexpr double kLargestZoom = 4;
@@ -288,11 +288,12 @@ std::string lineStyle(double dominantSize)
 
 std::string zoomStyle(double dominantSize)
 {
-    const double zoom = std::clamp(kBodyTextPoints / kRendererPointsPerPixel / dominantSize,
-                                   kSmallestZoom, kLargestZoom);
+    const double zoom =
+        std::clamp(kBodyTextPoints / htmlmarkup::kWebKitPointsPerPixel / dominantSize,
+                   kSmallestZoom, kLargestZoom);
     char style[64];
-    std::snprintf(style, sizeof style, "html { zoom: %.3f !important; }\n", zoom);
-    return style;
+    std::snprintf(style, sizeof style, "%.3f !important; }\n", zoom);
+    return std::string(htmlmarkup::kZoomRule) + style;
 }
 
 } // namespace
