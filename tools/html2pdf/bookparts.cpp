@@ -176,6 +176,14 @@ bool mayBeCut(std::string_view name)
     return std::ranges::find(kPlain, name) != kPlain.end();
 }
 
+// Blocks after whose end a part may end where the book has no page break for too long.
+bool isBlock(std::string_view name)
+{
+    static constexpr std::array<std::string_view, 12> kBlocks = {
+        "p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "pre", "blockquote", "section", "center"};
+    return std::ranges::find(kBlocks, name) != kBlocks.end();
+}
+
 struct OpenElement
 {
     std::string name;
@@ -336,8 +344,13 @@ private:
         const bool breaks = m_breaksAfter[depth];
         m_open.resize(depth);
         m_breaksAfter.resize(depth);
-        if (breaks)
+        if (breaks) {
             mayCutHere();
+        } else if (m_options.longestPart > 0 && isBlock(name)) {
+            const size_t partStart = m_cuts.empty() ? 0 : m_cuts.back().at;
+            if (m_out.size() - partStart >= m_options.longestPart)
+                mayCutHere();
+        }
     }
 
     void mayCutHere()

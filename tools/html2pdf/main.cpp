@@ -71,6 +71,9 @@ constexpr size_t kLongRun = 16;
 constexpr size_t kSmallestPart = 96 * 1024;
 // Each side prints about this many parts, so that both finish at about the same time.
 constexpr size_t kPartsPerSide = 6;
+// A part without a page break for this long is cut after a paragraph all the same: Chromium
+// takes about a gigabyte for each megabyte of HTML it prints as one document.
+constexpr size_t kLongestPart = 256 * 1024;
 
 struct Arguments
 {
@@ -244,6 +247,7 @@ int print(const Arguments &arguments)
         arguments.partSize > 0
             ? arguments.partSize
             : std::max(kSmallestPart, size_t(html.size()) / (size_t(jobs) * kPartsPerSide));
+    options.longestPart = std::max(kLongestPart, options.partBytes);
     options.zoomScale = kZoomScale;
     options.style = kChromiumStyle;
     options.breakRunsOf = kLongRun;
