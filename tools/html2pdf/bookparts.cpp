@@ -344,20 +344,18 @@ private:
         const bool breaks = m_breaksAfter[depth];
         m_open.resize(depth);
         m_breaksAfter.resize(depth);
-        if (breaks) {
+        if (breaks)
             mayCutHere();
-        } else if (m_options.longestPart > 0 && isBlock(name)) {
-            const size_t partStart = m_cuts.empty() ? 0 : m_cuts.back().at;
-            if (m_out.size() - partStart >= m_options.longestPart)
-                mayCutHere();
-        }
+        else if (m_options.longestPart > 0 && isBlock(name))
+            mayCutHere(m_options.longestPart);
     }
 
-    void mayCutHere()
+    // A part ends here if it has grown to `atLeast` bytes (by default the size of a part).
+    void mayCutHere(size_t atLeast = 0)
     {
         const size_t partStart = m_cuts.empty() ? 0 : m_cuts.back().at;
         // Nothing but white space before it would print an empty page.
-        if (m_out.size() - partStart < m_options.partBytes ||
+        if (m_out.size() - partStart < std::max(atLeast, m_options.partBytes) ||
             m_out.find_first_not_of(" \t\r\n\f", partStart) == std::string::npos)
             return;
         if (!std::ranges::all_of(m_open, [](const OpenElement &e) { return mayBeCut(e.name); }))
