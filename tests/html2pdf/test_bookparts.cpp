@@ -68,6 +68,21 @@ TEST(BookParts, ACutInsideBlocksClosesThemAndOpensThemAgainWithoutTheirIds)
     EXPECT_EQ(bodyOf(parts[1]), "<div class=\"book\"><section><p>two</p></section></div>\n");
 }
 
+TEST(BookParts, AStretchWithoutPageBreaksIsCutAfterAParagraphOnceItIsTooLong)
+{
+    bookparts::Options options;
+    options.partBytes = 1;
+    options.longestPart = 25;
+    const std::string body = "<div><p>one two</p><ol><li>three four five</li></ol><p>six</p>"
+                             "<p>seven</p></div>\n";
+    const auto parts = bookparts::split(kHead + body + kTail, options);
+    // Not after the first paragraph, which is not long enough, nor inside the list.
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(bodyOf(parts[0]),
+              "<div><p>one two</p><ol><li>three four five</li></ol><p>six</p></div>");
+    EXPECT_EQ(bodyOf(parts[1]), "<div><p>seven</p></div>\n");
+}
+
 TEST(BookParts, NoCutWhereItWouldRestartANumberingOrATable)
 {
     const std::string breakHere = "<li style=\"page-break-before: always\">b</li>";

@@ -1,5 +1,7 @@
 #include "bookparts.h"
 
+#include "htmlmarkup.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -44,24 +46,6 @@ size_t findNoCase(std::string_view text, std::string_view word, size_t from = 0)
          at = text.find('<', at + 1)) {
         if (hasAt(text, at, word))
             return at;
-    }
-    return std::string_view::npos;
-}
-
-// The '>' that ends the tag starting at `pos`, skipping any inside quoted values.
-size_t tagEnd(std::string_view text, size_t pos)
-{
-    char quote = 0;
-    for (size_t i = pos; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            return i;
-        }
     }
     return std::string_view::npos;
 }
@@ -192,6 +176,14 @@ bool mayBeCut(std::string_view name)
     return std::ranges::find(kPlain, name) != kPlain.end();
 }
 
+// Blocks after whose end a part may end where the book has no page break for too long.
+bool isBlock(std::string_view name)
+{
+    static constexpr std::array<std::string_view, 12> kBlocks = {
+        "p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "pre", "blockquote", "section", "center"};
+    return std::ranges::find(kBlocks, name) != kBlocks.end();
+}
+
 struct OpenElement
 {
     std::string name;
@@ -216,11 +208,10 @@ double scaledZoomLength(std::string_view text, double scale, size_t &length)
 // The head with its zoom scaled.
 std::string scaleZoom(std::string_view head, double scale)
 {
-    static constexpr std::string_view kZoom = "html { zoom: ";
-    const size_t at = head.find(kZoom);
+    const size_t at = head.find(htmlmarkup::kZoomRule);
     if (scale == 1 || at == std::string_view::npos)
         return std::string(head);
-    const size_t number = at + kZoom.size();
+    const size_t number = at + htmlmarkup::kZoomRule.size();
     size_t length = 0;
     const double zoom = scaledZoomLength(head.substr(number), scale, length);
     if (length == 0)
@@ -302,7 +293,7 @@ private:
         const bool endTag = open + 1 < m_in.size() && m_in[open + 1] == '/';
         const char first = open + 1 + endTag < m_in.size() ? m_in[open + 1 + endTag] : '\0';
         const bool letter = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
-        const size_t close = tagEnd(m_in, open);
+        const size_t close = htmlmarkup::TagEnd(m_in, open);
         if (!letter || close == std::string_view::npos) {
             // Not a tag (a "<" in text, a declaration): copied as it is.
             const size_t end = close == std::string_view::npos || !letter ? open + 1 : close + 1;
@@ -355,13 +346,16 @@ private:
         m_breaksAfter.resize(depth);
         if (breaks)
             mayCutHere();
+        else if (m_options.longestPart > 0 && isBlock(name))
+            mayCutHere(m_options.longestPart);
     }
 
-    void mayCutHere()
+    // A part ends here if it has grown to `atLeast` bytes (by default the size of a part).
+    void mayCutHere(size_t atLeast = 0)
     {
         const size_t partStart = m_cuts.empty() ? 0 : m_cuts.back().at;
         // Nothing but white space before it would print an empty page.
-        if (m_out.size() - partStart < m_options.partBytes ||
+        if (m_out.size() - partStart < std::max(atLeast, m_options.partBytes) ||
             m_out.find_first_not_of(" \t\r\n\f", partStart) == std::string::npos)
             return;
         if (!std::ranges::all_of(m_open, [](const OpenElement &e) { return mayBeCut(e.name); }))
@@ -424,7 +418,7 @@ std::vector<std::string> split(std::string_view html, const Options &options)
     for (size_t at = findNoCase(html, "<body"); at != std::string_view::npos;
          at = findNoCase(html, "<body", at + 1)) {
         if (tagName(html.substr(at, 6)) == "body") {
-            const size_t close = tagEnd(html, at);
+            const size_t close = htmlmarkup::TagEnd(html, at);
             if (close != std::string_view::npos)
                 bodyStart = close + 1;
             break;

@@ -19,6 +19,10 @@ struct Options
     std::string documentName;
     // A part ends at the first page break after it has grown to this many bytes.
     size_t partBytes = 256 * 1024;
+    // A part that has grown to this many bytes without a page break ends after the next block
+    // that ends (a paragraph, say) outside any list or table: its last page is then short, but
+    // no book is printed as one document that Chromium takes gigabytes for. 0 is no limit.
+    size_t longestPart = 0;
     // The factor by which the document's zoom (html { zoom: ... }) is multiplied.
     double zoomScale = 1;
     // A style sheet put last in each part's head, where it wins over the book's own.

@@ -4,6 +4,7 @@
 
 #include "bookparts.h"
 #include "finishnotes.h"
+#include "htmlmarkup.h"
 #include "partprinter.h"
 #include "pdfwrite.h"
 #include "toolreason.h"
@@ -38,19 +39,19 @@ namespace {
 
 constexpr const char *kUsage =
     "usage: html2pdf [--quiet] [--jobs N] [--part-size BYTES]\n"
-    "                --page-width MM --page-height MM [--margin-top MM]\n"
+    "                [--page-width MM] [--page-height MM] [--margin-top MM]\n"
     "                [--margin-bottom MM] [--margin-left MM] [--margin-right MM]\n"
     "                [--disable-javascript] --allow FOLDER HTML PDF\n"
     "Prints HTML to PDF with Chromium. It loads nothing but files inside FOLDER;\n"
-    "JavaScript is always off. Margins not given are 10 mm. The HTML is cut at its\n"
-    "page breaks into parts of about BYTES (default: by the HTML's size and the\n"
-    "cores), printed N at a time (default: one per core) and joined.\n";
+    "JavaScript is always off. The page is A4 and its margins 10 mm where not\n"
+    "given. The HTML is cut at its page breaks into parts of about BYTES (default:\n"
+    "by the HTML's size and the cores), printed N at a time (default: one per\n"
+    "core) and joined.\n";
 
 // Margins not given, in millimetres.
 constexpr double kDefaultMargin = 10;
-// Chromium prints a CSS pixel at 0.75 pt, where the HTML is set for a renderer that prints one
-// at 0.553 pt; its zoom is scaled to match.
-constexpr double kZoomScale = 0.553 / 0.75;
+// Chromium prints a CSS pixel at 0.75 pt; the HTML's zoom is scaled to match.
+constexpr double kZoomScale = htmlmarkup::kWebKitPointsPerPixel / 0.75;
 // What Chromium needs beyond the style sheet that the book's HTML brings. Chromium shrinks
 // every page when anything is wider than the page, and a table keeps the width its markup
 // gives it (width="1400") whatever its maximum: here a table takes the width its cells need,
@@ -70,6 +71,9 @@ constexpr size_t kLongRun = 16;
 constexpr size_t kSmallestPart = 96 * 1024;
 // Each side prints about this many parts, so that both finish at about the same time.
 constexpr size_t kPartsPerSide = 6;
+// A part without a page break for this long is cut after a paragraph all the same: Chromium
+// takes about a gigabyte for each megabyte of HTML it prints as one document.
+constexpr size_t kLongestPart = 256 * 1024;
 
 struct Arguments
 {
@@ -119,8 +123,11 @@ std::optional<Arguments> parse(const QStringList &arguments)
     }
     if (files.size() != 2 || parsed.allowed.isEmpty())
         return std::nullopt;
-    for (const char *name : {"page-width", "page-height"}) {
-        if (parsed.lengths[name] <= 0)
+    for (const auto &[name, fallback] : {std::pair("page-width", 210.0), {"page-height", 297.0}}) {
+        const auto given = parsed.lengths.find(name);
+        if (given == parsed.lengths.end())
+            parsed.lengths[name] = fallback;
+        else if (given->second <= 0)
             return std::nullopt;
     }
     parsed.html = files[0];
@@ -240,6 +247,7 @@ int print(const Arguments &arguments)
         arguments.partSize > 0
             ? arguments.partSize
             : std::max(kSmallestPart, size_t(html.size()) / (size_t(jobs) * kPartsPerSide));
+    options.longestPart = std::max(kLongestPart, options.partBytes);
     options.zoomScale = kZoomScale;
     options.style = kChromiumStyle;
     options.breakRunsOf = kLongRun;

@@ -12,6 +12,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
+#include <cstring>
 #include <deque>
 #include <memory>
 
@@ -161,8 +162,9 @@ private:
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             file.write(pdf) != pdf.size() || !file.flush()) {
             const int error = errno;
+            // Qt's own text for a failed flush is "Unknown error"; the system's says why.
             Fail(QStringLiteral("cannot write ") + m_pdf[part] + QStringLiteral(": ") +
-                     file.errorString(),
+                     QString::fromLocal8Bit(std::strerror(error)),
                  toolreason::ForWriteError(error));
             return;
         }

@@ -6,6 +6,7 @@
 #include "cssscope.h"
 #include "fontfallback.h"
 #include "fontsurvey.h"
+#include "htmlmarkup.h"
 #include "htmlsanitizer.h"
 #include "htmltokens.h"
 #include "languagetag.h"
@@ -29,7 +30,7 @@ namespace {
 // on every page size and ignores its zoom option; body text at 11 pt, a book's reading size,
 // is therefore about 19.9 px. The document is zoomed so that the book's own body size lands
 // there, which keeps headings and small print in proportion.
-constexpr double kRendererPointsPerPixel = 0.553;
+
 constexpr double kBodyTextPoints = 11;
 constexpr double kSmallestZoom = 0.4;
 constexpr double kLargestZoom = 4;
@@ -69,24 +70,6 @@ h1:after, h2:after, h3:after, h4:after, h5:after, h6:after { content: ""; displa
   height: 3em; margin-bottom: -3em; }
 )";
 
-// End of a tag starting at `pos`, skipping '>' inside quoted attribute values.
-size_t tagEnd(std::string_view text, size_t pos)
-{
-    char quote = 0;
-    for (size_t i = pos; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            return i;
-        }
-    }
-    return std::string_view::npos;
-}
-
 bool isTagAt(std::string_view lower, size_t pos, std::string_view name)
 {
     const size_t after = pos + 1 + name.size();
@@ -114,7 +97,8 @@ SplitPart splitPart(std::string_view text)
 
     for (size_t at = lower.find("<html"); at != std::string::npos;
          at = lower.find("<html", at + 1)) {
-        const size_t open = isTagAt(lower, at, "html") ? tagEnd(text, at) : std::string_view::npos;
+        const size_t open =
+            isTagAt(lower, at, "html") ? htmlmarkup::TagEnd(text, at) : std::string_view::npos;
         if (open == std::string_view::npos)
             continue;
         const size_t attrsEnd = open > at && text[open - 1] == '/' ? open - 1 : open;
@@ -125,7 +109,7 @@ SplitPart splitPart(std::string_view text)
     if (headEnd != std::string::npos) {
         for (size_t at = lower.find("<style"); at != std::string::npos && at < headEnd;
              at = lower.find("<style", at + 1)) {
-            const size_t open = tagEnd(text, at);
+            const size_t open = htmlmarkup::TagEnd(text, at);
             const size_t close = lower.find("</style", at);
             if (open == std::string_view::npos || close == std::string::npos || open > close)
                 break;
@@ -133,7 +117,7 @@ SplitPart splitPart(std::string_view text)
         }
         for (size_t at = lower.find("<link"); at != std::string::npos && at < headEnd;
              at = lower.find("<link", at + 1)) {
-            const size_t open = tagEnd(text, at);
+            const size_t open = htmlmarkup::TagEnd(text, at);
             if (open == std::string_view::npos)
                 break;
             const std::string tag = sanitizeHtml(text.substr(at, open + 1 - at));
@@ -153,7 +137,7 @@ SplitPart splitPart(std::string_view text)
          at = lower.find("<body", at + 1)) {
         if (!isTagAt(lower, at, "body"))
             continue;
-        const size_t open = tagEnd(text, at);
+        const size_t open = htmlmarkup::TagEnd(text, at);
         if (open == std::string_view::npos)
             break;
         size_t attrsEnd = open;
@@ -309,11 +293,12 @@ std::string lineStyle(double dominantSize)
 
 std::string zoomStyle(double dominantSize)
 {
-    const double zoom = std::clamp(kBodyTextPoints / kRendererPointsPerPixel / dominantSize,
-                                   kSmallestZoom, kLargestZoom);
+    const double zoom =
+        std::clamp(kBodyTextPoints / htmlmarkup::kWebKitPointsPerPixel / dominantSize,
+                   kSmallestZoom, kLargestZoom);
     char style[64];
-    std::snprintf(style, sizeof style, "html { zoom: %.3f !important; }\n", zoom);
-    return style;
+    std::snprintf(style, sizeof style, "%.3f !important; }\n", zoom);
+    return std::string(htmlmarkup::kZoomRule) + style;
 }
 
 } // namespace
