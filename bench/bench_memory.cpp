@@ -1,7 +1,8 @@
 // The converter's peak memory, the program and its tools together, and its
 // time: tarnwick-cli on the large book, on the books of pictures that claim
 // 20000 x 20000 pixels (one of them made here, with such pictures wherever a
-// book may use one), and on the small sample for comparison. The process
+// book may use one), on a book of photographs that must be made smaller, and
+// on the small sample for comparison. The process
 // tree's resident memory is summed every few milliseconds while it runs.
 //   bench_memory [runs]
 #include "handmadebook.h"
@@ -29,10 +30,13 @@ int main(int argc, char **argv)
     std::printf("%-14s %9s %12s %12s %12s\n", "book", "time ms", "tree MiB", "program MiB",
                 "tool MiB");
     double sampleMs = 0;
-    // Made here: calibre re-encodes pictures that claim more than they hold.
+    // Made here: calibre re-encodes pictures that claim more than they hold, and the book of
+    // photographs (about 160 megapixels, twice what the renderer is given) would weigh
+    // megabytes in the repository.
     WriteHandmadeBook(work / "claims.azw", PictureClaimsBook());
+    WriteHandmadeBook(work / "photos.azw", PhotoBook(42, 2400, 1600));
     const fs::path books[] = {data / "sample.azw", data / "hugegif.azw", work / "claims.azw",
-                              data / "large.azw"};
+                              work / "photos.azw", data / "large.azw"};
     for (const fs::path &book : books) {
         const ProcessRun f = MedianRun(
             runs, {CLI_PATH, "--overwrite", "-o", (work / "out").string(), book.string()});

@@ -2,8 +2,30 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
+
+// stb's reader and writer, private to this file.
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#endif
+#define STB_IMAGE_STATIC
+#define STBI_NO_STDIO
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+#define STB_IMAGE_WRITE_STATIC
+#define STBI_WRITE_NO_STDIO
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -20,6 +42,31 @@ void put32(std::string &out, uint32_t value)
 {
     put16(out, value >> 16);
     put16(out, value & 0xFFFF);
+}
+
+void appendTo(void *context, void *data, int size)
+{
+    static_cast<std::string *>(context)->append(static_cast<const char *>(data), size_t(size));
+}
+
+std::vector<unsigned char> drawnPicture(int width, int height, int hue, bool alpha)
+{
+    const int channels = alpha ? 4 : 3;
+    std::vector<unsigned char> pixels(size_t(width) * size_t(height) * size_t(channels));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            unsigned char *p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * size_t(channels)];
+            const bool frame = x < 16 || y < 16 || x >= width - 16 || y >= height - 16;
+            const bool diagonal = std::abs(x * height / width - y) < 6;
+            const int shade = 255 * (x + y) / (width + height);
+            p[0] = frame || diagonal ? 20 : (unsigned char)((shade + hue * 40) % 256);
+            p[1] = frame || diagonal ? 20 : (unsigned char)((255 - shade + hue * 90) % 256);
+            p[2] = frame || diagonal ? 20 : (unsigned char)((shade / 2 + hue * 25) % 256);
+            if (alpha)
+                p[3] = x < width / 2 && y < height / 2 ? 0 : 255;
+        }
+    }
+    return pixels;
 }
 
 void putLe16(std::string &out, int value)
@@ -208,5 +255,58 @@ HandmadeBook PictureClaimsBook()
         book.html += "<p><img src=\"" + picture(7000, 7000) + "\"/></p>";
     book.html += "<p><img src=\"" + picture(120, 80) +
                  "\"/></p><p>The last sentence of the claims.</p></body></html>";
+    return book;
+}
+
+std::string DrawnPicture(int width, int height, int hue, const std::string &kind)
+{
+    const bool png = kind == "png";
+    const std::vector<unsigned char> pixels = drawnPicture(width, height, hue, png);
+    std::string picture;
+    if (png)
+        stbi_write_png_to_func(appendTo, &picture, width, height, 4, pixels.data(), width * 4);
+    else
+        stbi_write_jpg_to_func(appendTo, &picture, width, height, 3, pixels.data(), 80);
+    return picture;
+}
+
+DecodedPicture DecodePicture(const std::string &data)
+{
+    DecodedPicture picture;
+    stbi_uc *pixels =
+        stbi_load_from_memory(reinterpret_cast<const stbi_uc *>(data.data()), int(data.size()),
+                              &picture.width, &picture.height, &picture.channels, 0);
+    if (!pixels)
+        return {};
+    picture.pixels.assign(pixels, pixels + size_t(picture.width) * size_t(picture.height) *
+                                               size_t(picture.channels));
+    stbi_image_free(pixels);
+    return picture;
+}
+
+std::string EncodePng(const DecodedPicture &picture)
+{
+    std::string png;
+    stbi_write_png_to_func(appendTo, &png, picture.width, picture.height, picture.channels,
+                           picture.pixels.data(), picture.width * picture.channels);
+    return png;
+}
+
+HandmadeBook PhotoBook(int count, int width, int height)
+{
+    HandmadeBook book;
+    book.title = "Photographs";
+    book.html = "<html><head></head><body><p>The first sentence of the photographs.</p>";
+    for (int i = 1; i <= count; ++i) {
+        const std::string extension = i % 7 == 0 ? "gif" : i % 4 == 0 ? "png" : "jpg";
+        std::string picture = extension == "gif" ? ClaimingGif(width, height)
+                                                 : DrawnPicture(width, height, i, extension);
+        book.pictures.push_back(std::move(picture));
+        book.html += "<p style=\"page-break-before: always\"><img src=\"" +
+                     PictureName(i, extension) + "\"/></p>";
+    }
+    book.pictures.push_back(ClaimingGif(120, 80));
+    book.html += "<p><img src=\"" + PictureName(count + 1, "gif") +
+                 "\"/></p><p>The last sentence of the photographs.</p></body></html>";
     return book;
 }

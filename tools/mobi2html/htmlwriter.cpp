@@ -348,6 +348,9 @@ BookDocument buildDocument(const Book &book, PictureGuard *guard)
             addSheet(style, parts.size() > 1 ? partScope(i) : std::string());
     }
 
+    // The cover under the name it is written as (a smaller picture's may differ).
+    const std::string cover =
+        book.cover.empty() ? std::string() : pictures->address(book.cover).value_or("");
     // Each part starts a page, as it does on a reader's screen, unless nothing came before it.
     std::string body;
     bool shownBefore = false;
@@ -357,7 +360,7 @@ BookDocument buildDocument(const Book &book, PictureGuard *guard)
             sanitizeHtml("<div" + parts[i].bodyAttributes + partLanguage(parts[i].htmlAttributes) +
                              ">" + parts[i].body + "</div>",
                          rewritePartLink, pictures);
-        if (i == 0 && isCoverOnly(content, book.cover))
+        if (i == 0 && isCoverOnly(content, cover))
             content.clear();
         const bool shows = showsSomething(content);
         body += "<div class=\"" + partClasses[i] + '"' +
@@ -400,7 +403,7 @@ BookDocument buildDocument(const Book &book, PictureGuard *guard)
     document.notes.title = book.title;
     document.notes.author = book.author;
     document.notes.language = book.language;
-    document.notes.cover = book.cover;
+    document.notes.cover = cover;
     document.notes.outline = std::move(linked.outline);
     return document;
 }
@@ -419,9 +422,12 @@ bool writeBook(const Book &book, const std::filesystem::path &folder, const std:
     };
 
     PictureGuard pictures;
-    for (const auto &file : book.files) {
-        if (!pictures.admit(file.data, file.name))
+    pictures.plan(book.files);
+    for (const auto &bookFile : book.files) {
+        if (pictures.isLeftOut(bookFile.name))
             continue;
+        const BookFile *smaller = pictures.smaller(bookFile.name);
+        const BookFile &file = smaller ? *smaller : bookFile;
         const auto path = folder / file.name;
         written.push_back(path);
         if (const int failed =
