@@ -40,10 +40,12 @@ constexpr double kLargestZoom = 4;
 // words and addresses break, code wraps, boxes and pictures keep within the text width.
 // The marks around words whose text the finishing step restores look like nothing at all
 // (matched by class: matching tens of thousands of addresses costs the renderer minutes). The
-// marks of link targets are links of one pixel in the line they start, at its top, their width
-// taken back by their margin, so that they move nothing. Boxes out of the flow (absolute or
-// floating) would do as well, but each of them costs the renderer far more layout; an empty
-// inline link gets no box at all inside other inline elements.
+// marks of link targets are empty links one pixel wide in the line they start, their width
+// taken back by their margin, so that they move nothing. First in a block, an inline link
+// with one pixel of padding; elsewhere, where such a link gets no box and so no annotation,
+// an inline block at the line's top. Inline blocks, and boxes out of the flow (absolute or
+// floating), cost the renderer far more layout: 40,000 inline blocks where inline links would
+// do doubled wkhtmltopdf's time on a book.
 // A heading goes with the lines after it: the renderer ignores page-break-after, but keeps a
 // heading whole, and an invisible 3 em below it, taken back by its negative margin, counts as
 // part of it, so a heading with less room than that under it starts the next page.
@@ -60,6 +62,10 @@ a.tarnwick-mark { display: inline-block !important; position: static !important;
   float: none !important; vertical-align: top !important; width: 1px !important;
   height: 1px !important; border: 0 !important; padding: 0 !important;
   margin: 0 -1px 0 0 !important; }
+a.tarnwick-start-mark { display: inline !important; position: static !important;
+  float: none !important; vertical-align: baseline !important; font: inherit !important;
+  border: 0 !important; padding: 0 0 0 1px !important; margin: 0 -1px 0 0 !important; }
+a.tarnwick-start-mark:before, a.tarnwick-start-mark:after { content: none !important; }
 body * { max-width: 100% !important; min-width: 0 !important; -webkit-box-sizing: border-box; box-sizing: border-box; }
 img { height: auto !important; }
 pre, xmp, listing { white-space: pre-wrap; }
