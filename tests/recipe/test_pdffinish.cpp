@@ -98,8 +98,14 @@ TEST(PdfFinish, TextMappingsFoldRadicalsLigaturesAndPresentationFormsOnly)
         // Targets fold; source codes that look like radicals do not.
         {"1 beginbfrange\n<2F47> <2F49> [<2F47> <FEDB> <0041>]\nendbfrange",
          "1 beginbfrange\n<2F47> <2F49> [<65e5> <0643> <0041>]\nendbfrange"},
+        // Ligatures to their letters: those of a right-to-left one in the order in which they
+        // stand on the page (alef left of lam), as the glyphs of its line go.
         {"2 beginbfchar\n<0001> <FB01>\n<0002> <FEFB>\nendbfchar",
-         "2 beginbfchar\n<0001> <00660069>\n<0002> <FEFB>\nendbfchar"},
+         "2 beginbfchar\n<0001> <00660069>\n<0002> <06270644>\nendbfchar"},
+        // Radicals of the supplement to the ideographs Unicode equates them with; one that
+        // stands for none stays.
+        {"3 beginbfchar <0004> <2EE6> <0005> <2E80> <0006> <2EDB> endbfchar",
+         "3 beginbfchar <0004> <9e1f> <0005> <2E80> <0006> <98ce> endbfchar"},
         // A counting range over radicals becomes a list.
         {"1 beginbfrange <0010> <0012> <2F00> endbfrange",
          "1 beginbfrange <0010> <0012> [<4e00><4e28><4e36>] endbfrange"},
@@ -108,6 +114,32 @@ TEST(PdfFinish, TextMappingsFoldRadicalsLigaturesAndPresentationFormsOnly)
     };
     for (const auto &c : cases)
         EXPECT_EQ(foldedCMap(c.cmap), c.folded) << c.cmap;
+}
+
+TEST(PdfFinish, ActualTextsFoldLikeTextMappings)
+{
+    const struct
+    {
+        const char *content;
+        const char *folded;
+    } cases[] = {
+        // Chromium's text of a lam-alef glyph, in reading order, goes in page order.
+        {"/Span <</ActualText <feff06440627>>> BDC 0 0 Td <0001> Tj EMC",
+         "/Span <</ActualText <feff06270644>>> BDC 0 0 Td <0001> Tj EMC"},
+        // A presentation form and a radical in the text of a glyph fold.
+        {"/Span<</ActualText<FEFFFEFB>>>BDC /Span <</ActualText <feff2ee6>>> BDC",
+         "/Span<</ActualText<feff06270644>>>BDC /Span <</ActualText <feff9e1f>>> BDC"},
+        // Left-to-right text, and one right-to-left letter, stay; so do other strings.
+        {"/Span <</ActualText <feff00660069>>> BDC <feff2ee6> Tj /Span <</ActualText <feff0644>>> "
+         "BDC",
+         "/Span <</ActualText <feff00660069>>> BDC <feff2ee6> Tj /Span <</ActualText <feff0644>>> "
+         "BDC"},
+        // An inline image's data is no string, whatever its bytes.
+        {"BI /W 1 /H 1 ID ((( EI /ActualText <feff2ee6>",
+         "BI /W 1 /H 1 ID ((( EI /ActualText <feff9e1f>"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(foldedActualTexts(c.content), c.folded) << c.content;
 }
 
 TEST(PdfFinish, WhatIsNoPdfFailsWithItsReasonAndLeavesNothing)

@@ -68,6 +68,8 @@ public:
         if (m_pages.empty())
             throw std::runtime_error("the PDF has no pages");
 
+        // Before the text marks' spans go in: those hold the book's words as written.
+        foldActualTexts(m_pdf);
         restoreText();
         collectPlaces();
         fixLinks();
