@@ -22,12 +22,14 @@ constexpr std::array<std::string_view, 10> kNoRunningText = {
     "svg",    "math",  "textarea", "select", "option",
     "button", "title", "style",    "script", "noscript"};
 
-// Scripts whose glyphs do not map back to their letters one by one, in order.
+// Scripts whose glyphs do not map back to their letters one by one, in order; and characters
+// beyond the Basic Multilingual Plane (emoji, rarer ideographs), whose glyphs wkhtmltopdf maps
+// back to no text at all.
 bool needsMark(char32_t c)
 {
-    return (c >= 0x0900 && c <= 0x0FFF) || // Indic, Sinhala, Thai, Lao, Tibetan
-           (c >= 0x1000 && c <= 0x109F) || // Myanmar
-           (c >= 0x1780 && c <= 0x18AF) || // Khmer, Mongolian
+    return (c >= 0x0900 && c <= 0x0FFF) ||                 // Indic, Sinhala, Thai, Lao, Tibetan
+           c >= 0x10000 || (c >= 0x1000 && c <= 0x109F) || // Myanmar
+           (c >= 0x1780 && c <= 0x18AF) ||                 // Khmer, Mongolian
            (c >= 0x19E0 && c <= 0x1B7F) || // Khmer symbols, Buginese, Tai Tham, Balinese
            (c >= 0x1CD0 && c <= 0x1CFF) || // Vedic extensions
            (c >= 0xA8E0 && c <= 0xA8FF) || // Devanagari extended

@@ -10,8 +10,9 @@ namespace m2h {
 
 // The renderer writes a PDF's text as the glyphs it draws, each read back as the one letter
 // that the font maps to it. Where shaping joins, reorders or substitutes letters (the Indic
-// scripts, Thai and their neighbours) that loses or scrambles the text. Each word in those
-// scripts is therefore wrapped in a link to "tarnwick-text:<n>" (finishnotes::kTextPrefix),
+// scripts, Thai and their neighbours) that loses or scrambles the text; wkhtmltopdf gives
+// characters beyond U+FFFF no text at all. Each word in those scripts or with such characters
+// is therefore wrapped in a link to "tarnwick-text:<n>" (finishnotes::kTextPrefix),
 // n counting from 0; the renderer turns it into a link box around the word's glyphs, and the
 // finishing step gives those glyphs the word's text (`texts[n]`).
 //
