@@ -238,4 +238,10 @@ TEST_P(ScriptPdf, TextReadsBackAsWrittenWithoutStandInsAndWithEmoji)
     EXPECT_TRUE(std::ranges::any_of(fonts, [](const FontLine &font) {
         return font.name.ends_with("+Symbola") && font.embedded;
     }));
+    // A character that no font has prints as a stand-in and reads back as itself.
+    EXPECT_NE(text.find("A face no font has yet: 🫨 and nothing else."), std::string::npos)
+        << text;
+    const std::string bytes =
+        RunProcess({"qpdf", "--qdf", "--object-streams=disable", pdf.string(), "-"}).Output;
+    EXPECT_EQ(bytes.find("tarnwick-"), std::string::npos);
 }

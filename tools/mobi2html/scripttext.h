@@ -21,6 +21,9 @@ namespace m2h {
 // other scripts: such text gets a <wbr> after each space, and those stretches go into
 // <tarnwick-run> elements of their own.
 //
+// A character that no installed font has the renderer draws as nothing, and gives no text. It is
+// printed as U+FFFD in a mark to "tarnwick-standin:<n>", whose text is the word as written.
+//
 // Readies body HTML in sanitizeHtml's form for every script: font lists in style and face
 // attributes and <style> elements are extended by `fonts`, and running text is prepared as
 // above; words inside links are not marked.

@@ -124,11 +124,16 @@ private:
             std::vector<QPDFObjectHandle> kept;
             for (QPDFObjectHandle annotation : annotations.aitems()) {
                 const auto uri = linkUri(annotation);
-                if (!uri || !uri->starts_with(finishnotes::kTextPrefix)) {
+                const std::string_view prefix =
+                    !uri                                            ? std::string_view()
+                    : uri->starts_with(finishnotes::kTextPrefix)    ? finishnotes::kTextPrefix
+                    : uri->starts_with(finishnotes::kStandInPrefix) ? finishnotes::kStandInPrefix
+                                                                    : std::string_view();
+                if (prefix.empty()) {
                     kept.push_back(annotation);
                     continue;
                 }
-                const int text = finishnotes::targetOf(*uri, finishnotes::kTextPrefix);
+                const int text = finishnotes::targetOf(*uri, prefix);
                 QPDFObjectHandle rect = annotation.getKey("/Rect");
                 if (text >= 0 && rect.isRectangle())
                     marks.push_back({text, rect.getArrayAsRectangle()});
