@@ -28,14 +28,15 @@ constexpr std::array<std::string_view, 10> kNoRunningText = {
 // back to no text at all.
 bool needsMark(char32_t c)
 {
-    return (c >= 0x0900 && c <= 0x0FFF) ||                 // Indic, Sinhala, Thai, Lao, Tibetan
-           c >= 0x10000 || (c >= 0x1000 && c <= 0x109F) || // Myanmar
-           (c >= 0x1780 && c <= 0x18AF) ||                 // Khmer, Mongolian
+    return (c >= 0x0900 && c <= 0x0FFF) || // Indic, Sinhala, Thai, Lao, Tibetan
+           (c >= 0x1000 && c <= 0x109F) || // Myanmar
+           (c >= 0x1780 && c <= 0x18AF) || // Khmer, Mongolian
            (c >= 0x19E0 && c <= 0x1B7F) || // Khmer symbols, Buginese, Tai Tham, Balinese
            (c >= 0x1CD0 && c <= 0x1CFF) || // Vedic extensions
            (c >= 0xA8E0 && c <= 0xA8FF) || // Devanagari extended
            (c >= 0xA980 && c <= 0xA9FF) || // Javanese
-           (c >= 0xAA60 && c <= 0xAA7F);   // Myanmar extended
+           (c >= 0xAA60 && c <= 0xAA7F) || // Myanmar extended
+           c >= 0x10000;
 }
 
 bool isRightToLeftLetter(char32_t c)
@@ -230,7 +231,8 @@ private:
     }
 
     // Whether a font draws the character; what draws nothing anyway (white space, controls,
-    // joiners and variation selectors) counts as drawn.
+    // joiners and variation selectors) counts as drawn, and so does all before U+0590 (Latin
+    // to Armenian), which DejaVu has.
     bool drawable(char32_t c) const
     {
         const auto cp = static_cast<UChar32>(c);

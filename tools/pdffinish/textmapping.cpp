@@ -92,8 +92,8 @@ std::optional<icu::UnicodeString> foldedGlyphText(const icu::UnicodeString &text
     // A glyph's text stands in the line where its glyph does, and a right-to-left line's
     // glyphs go from left to right, against the reading order. Readers give the letters of a
     // glyph places across it in the order of its text and read the line back from the right:
-    // the letters of a right-to-left glyph (lam-alef, a letter with its vowel sign) go in the
-    // order in which they stand on the page, or lam-alef would read alef-lam.
+    // the letters of a right-to-left glyph (lam-alef, a letter with its vowel sign) go in
+    // reverse too, or lam-alef would read alef-lam.
     if (!leftToRight && std::ranges::any_of(letters, isRightToLeft))
         std::ranges::reverse(letters);
     icu::UnicodeString out;
@@ -286,6 +286,16 @@ private:
     std::vector<Edit> m_edits;
 };
 
+// The stream's data replaced by `rewrite` of it, where that changes it.
+void rewriteStream(QPDFObjectHandle stream, std::string (*rewrite)(std::string_view))
+{
+    const std::shared_ptr<Buffer> data = stream.getStreamData();
+    const std::string_view was(reinterpret_cast<const char *>(data->getBuffer()), data->getSize());
+    std::string changed = rewrite(was);
+    if (changed != was)
+        stream.replaceStreamData(changed, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+}
+
 } // namespace
 
 std::string foldedCMap(std::string_view cmap)
@@ -302,13 +312,7 @@ void foldTextMappings(QPDF &pdf)
         QPDFObjectHandle map = font.getKey("/ToUnicode");
         if (!map.isStream() || !done.insert(map.getObjGen()).second)
             continue;
-        const std::shared_ptr<Buffer> data = map.getStreamData();
-        const std::string_view cmap(reinterpret_cast<const char *>(data->getBuffer()),
-                                    data->getSize());
-        std::string changed = foldedCMap(cmap);
-        if (changed != cmap)
-            map.replaceStreamData(changed, QPDFObjectHandle::newNull(),
-                                  QPDFObjectHandle::newNull());
+        rewriteStream(map, foldedCMap);
     }
 }
 
@@ -363,15 +367,8 @@ void foldActualTexts(QPDF &pdf)
         else
             streams.push_back(contents);
         for (QPDFObjectHandle stream : streams) {
-            if (!stream.isStream())
-                continue;
-            const std::shared_ptr<Buffer> data = stream.getStreamData();
-            const std::string_view content(reinterpret_cast<const char *>(data->getBuffer()),
-                                           data->getSize());
-            std::string changed = foldedActualTexts(content);
-            if (changed != content)
-                stream.replaceStreamData(changed, QPDFObjectHandle::newNull(),
-                                         QPDFObjectHandle::newNull());
+            if (stream.isStream())
+                rewriteStream(stream, foldedActualTexts);
         }
     }
 }

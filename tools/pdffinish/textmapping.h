@@ -19,8 +19,8 @@ void foldTextMappings(QPDF &pdf);
 void foldActualTexts(QPDF &pdf);
 std::string foldedActualTexts(std::string_view content);
 
-// The text of one glyph folded as above, the letters of a right-to-left glyph in the order
-// in which they stand on the page; nothing when it needs no change.
+// The text of one glyph folded as above, the letters of a right-to-left glyph in reverse, as
+// its line's glyphs go; nothing when it needs no change.
 std::optional<icu::UnicodeString> foldedGlyphText(const icu::UnicodeString &text);
 
 // One ToUnicode CMap with its targets folded as above; unchanged when nothing needs it.
