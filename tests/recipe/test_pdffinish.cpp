@@ -4,9 +4,13 @@
 #include "testsupport.h"
 #include "textmapping.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -16,12 +20,15 @@ const char *const kMarker = "style=\"position: absolute; display: block; width: 
 
 // Renders a page with the real renderer and finishes it with these notes into book.pdf.
 ProcessResult RenderAndFinish(const TempHome &temp, const std::string &page,
-                              const std::string &notes)
+                              const std::string &notes, bool localFiles = false)
 {
     const fs::path html = temp.Path() / "page.html";
     std::ofstream(html) << page;
     const fs::path raw = temp.Path() / "raw.pdf";
-    const auto rendered = RunProcess({"wkhtmltopdf", "--quiet", html.string(), raw.string()});
+    std::vector<std::string> render = {"wkhtmltopdf", "--quiet", html.string(), raw.string()};
+    if (localFiles)
+        render.insert(render.begin() + 1, "--enable-local-file-access");
+    const auto rendered = RunProcess(render);
     EXPECT_EQ(rendered.ExitCode, 0) << rendered.Errors;
     std::ofstream(temp.Path() / "page.notes") << "tarnwick-notes 1\n" << notes;
     return RunProcess({PDFFINISH_PATH, "--notes", (temp.Path() / "page.notes").string(),
@@ -140,6 +147,62 @@ TEST(PdfFinish, ActualTextsFoldLikeTextMappings)
     };
     for (const auto &c : cases)
         EXPECT_EQ(foldedActualTexts(c.content), c.folded) << c.content;
+}
+
+// The pictures that pdfimages finds in a PDF, each file's bytes.
+std::vector<std::string> ImagesOf(const fs::path &pdf, const fs::path &folder)
+{
+    fs::create_directories(folder);
+    EXPECT_EQ(RunProcess({"pdfimages", "-all", pdf.string(), (folder / "image").string()}).ExitCode,
+              0);
+    std::vector<std::string> images;
+    for (const auto &file : fs::directory_iterator(folder)) {
+        std::ifstream in(file.path(), std::ios::binary);
+        images.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return images;
+}
+
+TEST(PdfFinish, JpegPicturesTheRendererCompressedAgainAreTheirOwnBytesOnceMore)
+{
+    TempHome temp;
+    // A JPEG picture, and one of the same size that is no JPEG and looks otherwise: a 24-bit
+    // BMP of one colour.
+    const fs::path photo = fs::path(TEST_DATA_DIR) / "src" / "pic-photo.jpg";
+    fs::copy_file(photo, temp.Path() / "photo.jpg");
+    std::ifstream in(photo, std::ios::binary);
+    const std::string photoBytes((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+    {
+        const int width = 160;
+        const int height = 100;
+        const uint32_t pixelBytes = width * height * 3;
+        std::string bmp = "BM";
+        const auto put = [&bmp](uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                bmp += char((value >> (8 * i)) & 0xFF);
+        };
+        put(54 + pixelBytes, 4), put(0, 4), put(54, 4), put(40, 4), put(width, 4), put(height, 4);
+        put(1, 2), put(24, 2), put(0, 4), put(pixelBytes, 4), put(2835, 4), put(2835, 4);
+        put(0, 4), put(0, 4);
+        for (uint32_t i = 0; i < width * height; ++i)
+            bmp += "\x3C\xA0\x28"; // blue, green, red
+        std::ofstream(temp.Path() / "plain.bmp", std::ios::binary) << bmp;
+    }
+    const auto finished = RenderAndFinish(
+        temp, "<html><body><p><img src=\"photo.jpg\"> <img src=\"plain.bmp\"></p></body></html>",
+        "title\tPictures\n", true);
+    ASSERT_EQ(finished.ExitCode, 0) << finished.Errors;
+
+    // The renderer stores each picture as a JPEG of its own; finished, the photo is its file.
+    const auto raw = ImagesOf(temp.Path() / "raw.pdf", temp.Path() / "raw-images");
+    ASSERT_EQ(raw.size(), 2u);
+    EXPECT_EQ(std::ranges::count(raw, photoBytes), 0);
+    const auto images = ImagesOf(temp.Path() / "book.pdf", temp.Path() / "images");
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(std::ranges::count(images, photoBytes), 1);
+    // The other picture, of the same size, keeps the renderer's JPEG.
+    EXPECT_EQ(std::ranges::count(images, raw[0]) + std::ranges::count(images, raw[1]), 1);
 }
 
 TEST(PdfFinish, WhatIsNoPdfFailsWithItsReasonAndLeavesNothing)

@@ -28,8 +28,21 @@ struct StbFree
     void operator()(unsigned char *pixels) const { stbi_image_free(pixels); }
 };
 
-// The number of colour components of a baseline or progressive JPEG, or 0.
-int jpegComponents(const std::string &data)
+QPDFObjectHandle imageDictionary(int width, int height, const char *colourSpace)
+{
+    QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(width));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(height));
+    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(colourSpace));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    return dict;
+}
+
+} // namespace
+
+int jpegComponents(std::string_view data)
 {
     if (data.size() < 4 || static_cast<unsigned char>(data[0]) != 0xFF ||
         static_cast<unsigned char>(data[1]) != 0xD8)
@@ -49,20 +62,6 @@ int jpegComponents(const std::string &data)
     }
     return 0;
 }
-
-QPDFObjectHandle imageDictionary(int width, int height, const char *colourSpace)
-{
-    QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
-    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(width));
-    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(height));
-    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(colourSpace));
-    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-    return dict;
-}
-
-} // namespace
 
 std::optional<CoverPicture> loadCoverPicture(QPDF &pdf, const std::filesystem::path &file)
 {

@@ -6,6 +6,7 @@
 #include "pdfoutline.h"
 #include "pdftextlayer.h"
 #include "pdfwrite.h"
+#include "picturerestore.h"
 #include "textmapping.h"
 
 #include <algorithm>
@@ -80,6 +81,7 @@ public:
         setInformation();
         nameFontSubsets(m_pdf);
         foldTextMappings(m_pdf);
+        restorePictures(m_pdf, m_options.pictureFolder);
 
         writePdfWhole(m_pdf, output);
     }
