@@ -8,25 +8,9 @@
 #include <string>
 
 #define STB_IMAGE_IMPLEMENTATION
-#define STBI_NO_STDIO
-#define STBI_FAILURE_USERMSG
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "stbimage.h"
 
 namespace {
-
-struct StbFree
-{
-    void operator()(unsigned char *pixels) const { stbi_image_free(pixels); }
-};
 
 QPDFObjectHandle imageDictionary(int width, int height, const char *colourSpace)
 {
@@ -89,8 +73,7 @@ std::optional<CoverPicture> loadCoverPicture(QPDF &pdf, const std::filesystem::p
 
     int width = 0;
     int height = 0;
-    const std::unique_ptr<unsigned char, StbFree> pixels(
-        stbi_load_from_memory(bytes, size, &width, &height, &components, 4));
+    const StbPixels pixels(stbi_load_from_memory(bytes, size, &width, &height, &components, 4));
     if (!pixels)
         return std::nullopt;
     std::string rgb(size_t(width) * size_t(height) * 3, '\0');

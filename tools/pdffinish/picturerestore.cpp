@@ -2,6 +2,7 @@
 
 #include "coverpicture.h"
 #include "picturelimits.h"
+#include "stbimage.h"
 
 #include <algorithm>
 #include <array>
@@ -18,17 +19,6 @@
 #include <system_error>
 #include <utility>
 #include <vector>
-
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace {
 
@@ -85,22 +75,16 @@ std::multimap<std::pair<int, int>, JpegPicture> jpegPictures(const std::filesyst
     return pictures;
 }
 
-struct StbFree
-{
-    void operator()(stbi_uc *pixels) const { stbi_image_free(pixels); }
-};
-using Pixels = std::unique_ptr<stbi_uc, StbFree>;
-
 // RGB pixels of a JPEG of the given size, or nothing.
-Pixels decoded(std::string_view jpeg, int width, int height)
+StbPixels decoded(std::string_view jpeg, int width, int height)
 {
     if (jpeg.size() > size_t(INT32_MAX))
         return nullptr;
     int w = 0;
     int h = 0;
     int channels = 0;
-    Pixels pixels(stbi_load_from_memory(reinterpret_cast<const stbi_uc *>(jpeg.data()),
-                                        int(jpeg.size()), &w, &h, &channels, 3));
+    StbPixels pixels(stbi_load_from_memory(reinterpret_cast<const stbi_uc *>(jpeg.data()),
+                                           int(jpeg.size()), &w, &h, &channels, 3));
     return w == width && h == height ? std::move(pixels) : nullptr;
 }
 
@@ -176,7 +160,7 @@ int restorePictures(QPDF &pdf, const std::filesystem::path &folder)
                 return entry.second.bytes == drawn.size() && readFile(entry.second.file) == drawn;
             }))
             continue;
-        const Pixels drawnPixels = decoded(drawn, width, height);
+        const StbPixels drawnPixels = decoded(drawn, width, height);
         if (!drawnPixels)
             continue;
         // The picture that looks most alike, decoded once for its signature; then pixel by pixel.
@@ -186,7 +170,7 @@ int restorePictures(QPDF &pdf, const std::filesystem::path &folder)
         for (auto it = first; it != last; ++it) {
             JpegPicture &picture = it->second;
             if (!picture.signature) {
-                const Pixels pixels = decoded(readFile(picture.file), width, height);
+                const StbPixels pixels = decoded(readFile(picture.file), width, height);
                 Signature unreadable;
                 unreadable.fill(1e9); // like nothing
                 picture.signature = pixels ? signatureOf(pixels.get(), width, height) : unreadable;
@@ -200,7 +184,7 @@ int restorePictures(QPDF &pdf, const std::filesystem::path &folder)
         if (!best)
             continue;
         std::string bestData = readFile(best->file);
-        const Pixels bestPixels = decoded(bestData, width, height);
+        const StbPixels bestPixels = decoded(bestData, width, height);
         if (!bestPixels || meanDifference(drawnPixels.get(), bestPixels.get(),
                                           size_t(width) * size_t(height) * 3) >= kSamePicture)
             continue;
