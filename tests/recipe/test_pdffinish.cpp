@@ -163,11 +163,11 @@ std::vector<std::string> ImagesOf(const fs::path &pdf, const fs::path &folder)
     return images;
 }
 
-TEST(PdfFinish, JpegPicturesTheRendererCompressedAgainAreTheirOwnBytesOnceMore)
+TEST(PdfFinish, PicturesTheRendererCompressedAgainAreThemselvesOnceMore)
 {
     TempHome temp;
-    // A JPEG picture, and one of the same size that is no JPEG and looks otherwise: a 24-bit
-    // BMP of one colour.
+    // A JPEG picture, and one of the same size that looks otherwise: a 24-bit BMP of one
+    // colour.
     const fs::path photo = fs::path(TEST_DATA_DIR) / "src" / "pic-photo.jpg";
     fs::copy_file(photo, temp.Path() / "photo.jpg");
     std::ifstream in(photo, std::ios::binary);
@@ -194,15 +194,18 @@ TEST(PdfFinish, JpegPicturesTheRendererCompressedAgainAreTheirOwnBytesOnceMore)
         "title\tPictures\n", true);
     ASSERT_EQ(finished.ExitCode, 0) << finished.Errors;
 
-    // The renderer stores each picture as a JPEG of its own; finished, the photo is its file.
+    // The renderer stores each picture as a JPEG of its own. Finished, the photo is its file
+    // again, and the BMP its pixels without loss (nor the photo's bytes).
     const auto raw = ImagesOf(temp.Path() / "raw.pdf", temp.Path() / "raw-images");
     ASSERT_EQ(raw.size(), 2u);
     EXPECT_EQ(std::ranges::count(raw, photoBytes), 0);
     const auto images = ImagesOf(temp.Path() / "book.pdf", temp.Path() / "images");
     ASSERT_EQ(images.size(), 2u);
     EXPECT_EQ(std::ranges::count(images, photoBytes), 1);
-    // The other picture, of the same size, keeps the renderer's JPEG.
-    EXPECT_EQ(std::ranges::count(images, raw[0]) + std::ranges::count(images, raw[1]), 1);
+    const std::string list =
+        RunProcess({"pdfimages", "-list", (temp.Path() / "book.pdf").string()}).Output;
+    EXPECT_NE(list.find("image     160   100  rgb     3   8  jpeg"), std::string::npos) << list;
+    EXPECT_NE(list.find("image     160   100  rgb     3   8  image"), std::string::npos) << list;
 }
 
 TEST(PdfFinish, WhatIsNoPdfFailsWithItsReasonAndLeavesNothing)

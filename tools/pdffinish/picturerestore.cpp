@@ -30,9 +30,10 @@ constexpr double kSamePicture = 8;
 // without holding their pixels.
 using Signature = std::array<double, 8 * 8 * 3>;
 
-struct JpegPicture
+struct Picture
 {
     std::filesystem::path file;
+    bool jpeg = false; // else a picture whose pixels go in as they are
     int components = 0;
     size_t bytes = 0;
     std::optional<Signature> signature; // once worked out
@@ -44,47 +45,57 @@ std::string readFile(const std::filesystem::path &file)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-bool startsAsJpeg(const std::filesystem::path &file)
+// Whether the file starts as a JPEG, PNG, GIF or BMP does.
+bool startsAsPicture(const std::filesystem::path &file)
 {
     std::ifstream in(file, std::ios::binary);
-    char start[2] = {};
-    return in.read(start, 2) && static_cast<unsigned char>(start[0]) == 0xFF &&
-           static_cast<unsigned char>(start[1]) == 0xD8;
+    char start[4] = {};
+    if (!in.read(start, 4))
+        return false;
+    const std::string_view magic(start, 4);
+    return magic.starts_with("\xFF\xD8") || magic == "\x89PNG" || magic == "GIF8" ||
+           magic.starts_with("BM");
 }
 
-// The folder's JPEG pictures in RGB or grey, by width and height.
-std::multimap<std::pair<int, int>, JpegPicture> jpegPictures(const std::filesystem::path &folder)
+// The folder's pictures without transparency, by width and height: JPEGs in RGB or grey, and
+// the others that stb_image reads.
+std::multimap<std::pair<int, int>, Picture> picturesIn(const std::filesystem::path &folder)
 {
-    std::multimap<std::pair<int, int>, JpegPicture> pictures;
+    std::multimap<std::pair<int, int>, Picture> pictures;
     std::error_code error;
     for (const auto &entry : std::filesystem::directory_iterator(folder, error)) {
-        if (!entry.is_regular_file(error) || !startsAsJpeg(entry.path()))
+        if (!entry.is_regular_file(error) || !startsAsPicture(entry.path()))
             continue;
         const std::string data = readFile(entry.path());
         int width = 0;
         int height = 0;
         int channels = 0;
-        const int components = jpegComponents(data);
-        if ((components == 1 || components == 3) && data.size() <= size_t(INT32_MAX) &&
-            stbi_info_from_memory(reinterpret_cast<const stbi_uc *>(data.data()), int(data.size()),
-                                  &width, &height, &channels) &&
-            picturelimits::pixels(width, height) <= picturelimits::kMaxPicturePixels)
+        if (data.size() > size_t(INT32_MAX) ||
+            !stbi_info_from_memory(reinterpret_cast<const stbi_uc *>(data.data()), int(data.size()),
+                                   &width, &height, &channels) ||
+            picturelimits::pixels(width, height) > picturelimits::kMaxPicturePixels)
+            continue;
+        const int jpeg = jpegComponents(data);
+        if (jpeg == 1 || jpeg == 3)
             pictures.emplace(std::pair(width, height),
-                             JpegPicture{entry.path(), components, data.size(), std::nullopt});
+                             Picture{entry.path(), true, jpeg, data.size(), std::nullopt});
+        else if (jpeg == 0 && (channels == 1 || channels == 3))
+            pictures.emplace(std::pair(width, height),
+                             Picture{entry.path(), false, channels, data.size(), std::nullopt});
     }
     return pictures;
 }
 
-// RGB pixels of a JPEG of the given size, or nothing.
-StbPixels decoded(std::string_view jpeg, int width, int height)
+// The pixels of a picture of the given size, in that many components, or nothing.
+StbPixels decoded(std::string_view picture, int width, int height, int components = 3)
 {
-    if (jpeg.size() > size_t(INT32_MAX))
+    if (picture.size() > size_t(INT32_MAX))
         return nullptr;
     int w = 0;
     int h = 0;
     int channels = 0;
-    StbPixels pixels(stbi_load_from_memory(reinterpret_cast<const stbi_uc *>(jpeg.data()),
-                                           int(jpeg.size()), &w, &h, &channels, 3));
+    StbPixels pixels(stbi_load_from_memory(reinterpret_cast<const stbi_uc *>(picture.data()),
+                                           int(picture.size()), &w, &h, &channels, components));
     return w == width && h == height ? std::move(pixels) : nullptr;
 }
 
@@ -140,7 +151,7 @@ bool isJpegImage(QPDFObjectHandle object)
 
 int restorePictures(QPDF &pdf, const std::filesystem::path &folder)
 {
-    auto pictures = jpegPictures(folder);
+    auto pictures = picturesIn(folder);
     int restored = 0;
     for (QPDFObjectHandle image : pdf.getAllObjects()) {
         if (pictures.empty())
@@ -163,12 +174,14 @@ int restorePictures(QPDF &pdf, const std::filesystem::path &folder)
         const StbPixels drawnPixels = decoded(drawn, width, height);
         if (!drawnPixels)
             continue;
-        // The picture that looks most alike, decoded once for its signature; then pixel by pixel.
+        // The picture that looks most alike, a JPEG before any other (its bytes go in as they
+        // are, and the GIF it may be the copy of is no better); each decoded once for its
+        // signature, then the one chosen pixel by pixel.
         const Signature drawnSignature = signatureOf(drawnPixels.get(), width, height);
-        JpegPicture *best = nullptr;
+        Picture *best = nullptr;
         double bestDifference = kSamePicture;
         for (auto it = first; it != last; ++it) {
-            JpegPicture &picture = it->second;
+            Picture &picture = it->second;
             if (!picture.signature) {
                 const StbPixels pixels = decoded(readFile(picture.file), width, height);
                 Signature unreadable;
@@ -176,25 +189,38 @@ int restorePictures(QPDF &pdf, const std::filesystem::path &folder)
                 picture.signature = pixels ? signatureOf(pixels.get(), width, height) : unreadable;
             }
             const double difference = meanDifference(drawnSignature, *picture.signature);
-            if (difference < bestDifference) {
+            if (difference < kSamePicture &&
+                (!best || (picture.jpeg && !best->jpeg) ||
+                 (picture.jpeg == best->jpeg && difference < bestDifference))) {
                 best = &picture;
                 bestDifference = difference;
             }
         }
         if (!best)
             continue;
-        std::string bestData = readFile(best->file);
-        const StbPixels bestPixels = decoded(bestData, width, height);
-        if (!bestPixels || meanDifference(drawnPixels.get(), bestPixels.get(),
-                                          size_t(width) * size_t(height) * 3) >= kSamePicture)
+        std::string data = readFile(best->file);
+        const StbPixels pixels = decoded(data, width, height);
+        if (!pixels || meanDifference(drawnPixels.get(), pixels.get(),
+                                      size_t(width) * size_t(height) * 3) >= kSamePicture)
             continue;
         QPDFObjectHandle dict = image.getDict();
         dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(
                                            best->components == 1 ? "/DeviceGray" : "/DeviceRGB"));
         dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
         dict.removeKey("/Decode");
-        image.replaceStreamData(bestData, QPDFObjectHandle::newName("/DCTDecode"),
-                                QPDFObjectHandle::newNull());
+        if (best->jpeg) {
+            image.replaceStreamData(data, QPDFObjectHandle::newName("/DCTDecode"),
+                                    QPDFObjectHandle::newNull());
+        } else {
+            // The pixels themselves, compressed without loss when the PDF is written.
+            const StbPixels own = decoded(data, width, height, best->components);
+            if (!own)
+                continue;
+            const auto *bytes = reinterpret_cast<const char *>(own.get());
+            image.replaceStreamData(
+                std::string(bytes, size_t(width) * size_t(height) * size_t(best->components)),
+                QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        }
         ++restored;
     }
     return restored;
