@@ -228,11 +228,11 @@ void PictureGuard::plan(const std::vector<BookFile> &files)
             fixed += pixels;
     }
 
-    const uint64_t budget = m_renderedBudget;
     std::vector<uint64_t> pixels;
     for (const Kept &kept : bitmaps)
         pixels.push_back(kept.pixels);
-    const uint64_t share = evenShare(std::move(pixels), budget > fixed ? budget - fixed : 0);
+    const uint64_t share =
+        evenShare(std::move(pixels), m_renderedBudget > fixed ? m_renderedBudget - fixed : 0);
     m_rendered = fixed;
     for (const Kept &kept : bitmaps) {
         if (kept.pixels <= share) {
