@@ -1,8 +1,11 @@
 // The converter's peak memory, the program and its tools together, and its
-// time: tarnwick-cli on the large book, on the book of pictures that claim
-// 20000 x 20000 pixels, and on the small sample for comparison. The process
+// time: tarnwick-cli on the large book, on the books of pictures that claim
+// 20000 x 20000 pixels (one of them made here, with such pictures wherever a
+// book may use one), on a book of photographs that must be made smaller, and
+// on the small sample for comparison. The process
 // tree's resident memory is summed every few milliseconds while it runs.
 //   bench_memory [runs]
+#include "handmadebook.h"
 #include "processrun.h"
 
 #include <algorithm>
@@ -27,13 +30,20 @@ int main(int argc, char **argv)
     std::printf("%-14s %9s %12s %12s %12s\n", "book", "time ms", "tree MiB", "program MiB",
                 "tool MiB");
     double sampleMs = 0;
-    for (const char *book : {"sample.azw", "hugegif.azw", "large.azw"}) {
+    // Made here: calibre re-encodes pictures that claim more than they hold, and the book of
+    // photographs (about 160 megapixels, twice what the renderer is given) would weigh
+    // megabytes in the repository.
+    WriteHandmadeBook(work / "claims.azw", PictureClaimsBook());
+    WriteHandmadeBook(work / "photos.azw", PhotoBook(42, 2400, 1600));
+    const fs::path books[] = {data / "sample.azw", data / "hugegif.azw", work / "claims.azw",
+                              work / "photos.azw", data / "large.azw"};
+    for (const fs::path &book : books) {
         const ProcessRun f = MedianRun(
-            runs, {CLI_PATH, "--overwrite", "-o", (work / "out").string(), (data / book).string()});
-        std::printf("%-14s %9.0f %12.1f %12.1f %12.1f%s\n", book, f.ms, f.peakTreeKib / 1024.0,
-                    f.peakProgramKib / 1024.0, f.peakChildKib / 1024.0,
+            runs, {CLI_PATH, "--overwrite", "-o", (work / "out").string(), book.string()});
+        std::printf("%-14s %9.0f %12.1f %12.1f %12.1f%s\n", book.filename().c_str(), f.ms,
+                    f.peakTreeKib / 1024.0, f.peakProgramKib / 1024.0, f.peakChildKib / 1024.0,
                     f.status == 0 ? "" : "  (not converted)");
-        if (std::string(book) == "sample.azw")
+        if (book.filename() == "sample.azw")
             sampleMs = f.ms;
         else
             std::printf("%-14s time against sample.azw: ratio %.2f\n", "", f.ms / sampleMs);

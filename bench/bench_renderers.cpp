@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -23,13 +22,7 @@ int main(int argc, char **argv)
         books.emplace_back(argv[i]);
     if (books.empty())
         books.push_back(fs::path(TEST_DATA_DIR) / "large.azw");
-    const fs::path work =
-        fs::temp_directory_path() / ("tarnwick-bench-renderers-" + std::to_string(getpid()));
-    fs::create_directories(work / "out");
-    setenv("XDG_DATA_HOME", (work / "data").c_str(), 1);
-    // Chromium's sandbox cannot start as root; a benchmark may do without it.
-    if (::geteuid() == 0)
-        setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox", 0);
+    const fs::path work = BenchFolder("renderers");
     const std::string cli = CLI_PATH;
     const std::string core = (fs::path(cli).parent_path() / "core").string();
 

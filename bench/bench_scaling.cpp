@@ -1,16 +1,23 @@
-// How mobi2html's work on one book grows with the book: nesting depth and internal links at
-// three sizes each, the time of each and its ratio to the size before. Linear work doubles
-// with the size (a ratio near 2); work that copies the open elements at each one grows four
-// times.
-//   bench_scaling [RUNS]
+// How the work on one book grows with the book: mobi2html's at three nesting depths and
+// three counts of internal links, the time of each and its ratio to the size before. Linear
+// work doubles with the size (a ratio near 2); work that copies the open elements at each one
+// grows four times. Then the whole conversion (tarnwick-cli) of a book of 40,000 linked
+// paragraphs against the same book without its links, with each renderer, in turn: the ratio
+// of their times is what the links cost.
+//   bench_scaling [RUNS] [CONVERSION_RUNS]   (3 and 3; CONVERSION_RUNS 0 leaves them out)
 
 #include "benchstats.h"
 #include "bookreader.h"
+#include "handmadebook.h"
 #include "htmlwriter.h"
+#include "processrun.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -36,10 +43,10 @@ std::string Nested(int depth)
 }
 
 // Paragraphs, each with a link to the paragraph after it, or the same text without links.
-std::string Paragraphs(int count, bool linked)
+std::string Paragraphs(int first, int end, bool linked)
 {
     std::string body;
-    for (int i = 0; i < count; ++i) {
+    for (int i = first; i < end; ++i) {
         const std::string next = std::to_string(i + 1);
         body += "<p id=\"p" + std::to_string(i) + "\">Paragraph " + std::to_string(i) + ", ";
         body += linked ? "<a href=\"#p" + next + "\">on to " + next + "</a>" : "on to " + next;
@@ -53,11 +60,46 @@ double Time(int runs, const m2h::Book &book)
     return MedianMs(runs, [&] { m2h::buildDocument(book); });
 }
 
+void WholeConversions(int runs)
+{
+    const fs::path work = BenchFolder("scaling");
+    constexpr int kLinks = 40000;
+    for (const bool linked : {true, false}) {
+        HandmadeBook book;
+        book.title = linked ? "Linked" : "Plain";
+        // In chapters of 1,000 paragraphs, each on a new page, as a book's are: Chromium's
+        // renderer prints a book a stretch between page breaks at a time.
+        book.html = "<html><head></head><body>";
+        for (int first = 0; first < kLinks; first += 1000)
+            book.html += Paragraphs(first, first + 1000, linked) + "<mbp:pagebreak/>";
+        book.html += "</body></html>";
+        WriteHandmadeBook(work / (book.title + ".azw"), book);
+    }
+    std::printf("\ntarnwick-cli, %d paragraphs, medians of %d paired runs\n", kLinks, runs);
+    std::vector<const char *> renderers = {"wkhtmltopdf"};
+#ifdef TARNWICK_CHROMIUM_RENDERER
+    renderers.push_back("chromium");
+#endif
+    for (const char *renderer : renderers) {
+        const auto convert = [&](const char *book) {
+            return std::vector<std::string>{
+                CLI_PATH, "--overwrite",           "--renderer",          renderer,
+                "-o",     (work / "out").string(), (work / book).string()};
+        };
+        const std::string name = std::string(renderer) + ", ";
+        PairedRuns(runs, (name + std::to_string(kLinks) + " links").c_str(), convert("Linked.azw"),
+                   (name + "no links").c_str(), convert("Plain.azw"),
+                   (name + "links against none").c_str());
+    }
+    fs::remove_all(work);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int conversionRuns = argc > 2 ? std::max(0, std::atoi(argv[2])) : 3;
     std::printf("mobi2html's document, median of %d runs\n", runs);
     double before = 0;
     for (const int depth : {25000, 50000, 100000}) {
@@ -70,8 +112,8 @@ int main(int argc, char **argv)
     }
     before = 0;
     for (const int links : {10000, 20000, 40000}) {
-        const double plain = Time(runs, BookOf(Paragraphs(links, false)));
-        const double linked = Time(runs, BookOf(Paragraphs(links, true)));
+        const double plain = Time(runs, BookOf(Paragraphs(0, links, false)));
+        const double linked = Time(runs, BookOf(Paragraphs(0, links, true)));
         std::printf("  %6d links: %8.1f ms, without them %8.1f ms: %.2fx", links, linked, plain,
                     linked / plain);
         if (before > 0)
@@ -79,5 +121,7 @@ int main(int argc, char **argv)
         std::printf("\n");
         before = linked;
     }
+    if (conversionRuns > 0)
+        WholeConversions(conversionRuns);
     return 0;
 }

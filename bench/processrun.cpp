@@ -155,3 +155,14 @@ void PairedRuns(int runs, const char *firstName, const std::vector<std::string> 
     PrintRun(secondName, Summary(seconds));
     std::printf("%s: ratio %.2f (median of the pairs)\n", ratio, ratios[ratios.size() / 2]);
 }
+
+std::filesystem::path BenchFolder(const std::string &name)
+{
+    const std::filesystem::path work = std::filesystem::temp_directory_path() /
+                                       ("tarnwick-bench-" + name + "-" + std::to_string(getpid()));
+    std::filesystem::create_directories(work / "out");
+    setenv("XDG_DATA_HOME", (work / "data").c_str(), 1);
+    if (::geteuid() == 0)
+        setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox", 0);
+    return work;
+}

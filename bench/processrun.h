@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,3 +34,7 @@ void PrintRun(const char *what, const ProcessRun &run);
 // (first / second) after `ratio`.
 void PairedRuns(int runs, const char *firstName, const std::vector<std::string> &first,
                 const char *secondName, const std::vector<std::string> &second, const char *ratio);
+
+// A folder of the benchmark's own in the temporary folder, with "out" in it and the workspace
+// ($XDG_DATA_HOME) below it; as root, Chromium's sandbox, which cannot start then, is left off.
+std::filesystem::path BenchFolder(const std::string &name);

@@ -1,5 +1,6 @@
 #include "gifjpeg.h"
 
+#include "picturelimits.h"
 #include "platform.h"
 
 #include <algorithm>
@@ -35,11 +36,6 @@
 #endif
 
 namespace {
-
-// GIFs are mostly line art, text and diagrams. Above 90 the encoder stores
-// colour at full resolution rather than at half (4:4:4, not 4:2:0), so thin
-// coloured lines keep their colour and letters get no coloured fringes.
-constexpr int kJpegQuality = 92;
 
 struct StbFree
 {
@@ -181,7 +177,7 @@ std::optional<std::string> GifToJpeg(std::string_view gif, const std::function<b
     Output output{{}, stopped};
     try {
         if (!stbi_write_jpg_to_func(AppendToOutput, &output, width, height, 3, pixels,
-                                    kJpegQuality) ||
+                                    picturelimits::kJpegQuality) ||
             output.jpeg.empty())
             return std::nullopt;
     } catch (const Stopped &) {

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     m2h::PictureGuard guard;
     for (int i = 0; i < 8; ++i) {
         guard.admit(file);
-        guard.admitAddress(file);
+        guard.address(file);
     }
     return 0;
 }

@@ -10,10 +10,12 @@ using namespace m2h;
 
 namespace {
 
-std::string markerOf(int target)
+// A target's marker: first in a block an inline link, elsewhere an inline block (see the base
+// style).
+std::string markerOf(int target, bool atBlockStart = true)
 {
-    return "<a class=\"tarnwick-mark\" href=\"#tarnwick-anchor-" + std::to_string(target) +
-           "\"></a>";
+    return std::string("<a class=\"") + (atBlockStart ? "tarnwick-start-mark" : "tarnwick-mark") +
+           "\" href=\"#tarnwick-anchor-" + std::to_string(target) + "\"></a>";
 }
 
 LinkedBody link(const std::string &body, const std::vector<TocEntry> &toc = {},
@@ -55,10 +57,12 @@ TEST(BookLinks, LinksGoToNumberedPlacesAndOnlyReadableAddressesStay)
 TEST(BookLinks, AMarkerWaitsForTheFirstContentAfterItsPlace)
 {
     const std::string body = "<a href=\"#p1\">1</a><a href=\"#p2\">2</a><a href=\"#p3\">3</a>"
-                             "<a href=\"#p4\">4</a><a id=\"p1\"></a>\n<div class=\"c\">"
+                             "<a href=\"#p4\">4</a><a href=\"#p5\">5</a><a id=\"p1\"></a>\n"
+                             "<div class=\"c\">"
                              "<h1 style=\"page-break-before: always\">Title</h1></div>"
                              "<div id=\"p2\"><p><img src=\"x.png\"></p></div>"
                              "<p id=\"p3\"><style>p { color: red }</style>text</p>"
+                             "<p id=\"p5\"><font size=\"7\"><b>Heading</b></font></p>"
                              "<p id=\"p4\"></p>";
     const std::string html = link(body, {{1, "P1", "#p1"}}).html;
     EXPECT_NE(html.find("<h1 style=\"page-break-before: always\">" + markerOf(1) + "Title"),
@@ -66,8 +70,9 @@ TEST(BookLinks, AMarkerWaitsForTheFirstContentAfterItsPlace)
         << html;
     EXPECT_NE(html.find("<p>" + markerOf(2) + "<img"), std::string::npos) << html;
     EXPECT_NE(html.find(markerOf(3) + "<style>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<b>" + markerOf(4, false) + "Heading"), std::string::npos) << html;
     // Nothing comes after the last place: its marker still is written.
-    EXPECT_TRUE(html.ends_with(markerOf(4))) << html;
+    EXPECT_TRUE(html.ends_with(markerOf(5, false))) << html;
 }
 
 TEST(BookLinks, TheOutlineFollowsTheTableOfContentsElseTheContentsPageElseTheHeadings)

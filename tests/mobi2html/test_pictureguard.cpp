@@ -1,11 +1,15 @@
+#include "handmadebook.h"
+#include "htmlsanitizer.h"
 #include "htmlwriter.h"
 #include "pictureguard.h"
+#include "picturescale.h"
 #include "testsupport.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace m2h;
@@ -113,9 +117,9 @@ TEST(PictureGuard, PicturesInDataAddressesAreGuardedAsFilesAre)
 {
     const std::string bomb = "data:image/png;base64," + Base64(Png(20000, 20000));
     const std::string gifBomb = "data:image/gif," + PercentEncoded(Gif(20000, 20000));
-    // Four megapixels each: the first fits what the files leave of the budget, the second not.
-    const std::string fits = "data:image/png;base64," + Base64(Png(2000, 2000));
-    const std::string over = "data:image/jpeg;base64," + Base64(Jpeg(2000, 2000));
+    // A megapixel each: the first fits what the files leave of the budget, the second not.
+    const std::string fits = "data:image/png;base64," + Base64(Png(1000, 1000));
+    const std::string over = "data:image/jpeg;base64," + Base64(Jpeg(1000, 1000));
     Book book;
     book.title = "Data";
     book.parts = {"<html><head><style>.a { background: url(" + bomb +
@@ -134,8 +138,9 @@ TEST(PictureGuard, PicturesInDataAddressesAreGuardedAsFilesAre)
     book.files.push_back({"art.svg",
                           "<svg width=\"100\" height=\"100\"><image href=\"" + bomb + "\"/></svg>",
                           true});
-    for (int i = 0; i < 5; ++i) // 245 of the 250 megapixels
-        book.files.push_back({"many" + std::to_string(i) + ".gif", Gif(7000, 7000)});
+    // With the SVG picture, 78.5 of the 80 megapixels.
+    book.files.push_back({"many0.gif", Gif(7000, 7000)});
+    book.files.push_back({"many1.gif", Gif(5000, 5900)});
 
     TempHome temp;
     std::string error;
@@ -150,24 +155,117 @@ TEST(PictureGuard, PicturesInDataAddressesAreGuardedAsFilesAre)
     EXPECT_EQ(svg.find("data:"), std::string::npos) << svg;
 }
 
-TEST(PictureGuard, TheBooksPicturesShareOneBudgetAndWhatIsLeftOutIsNotWritten)
+TEST(PictureGuard, PicturesBeyondWhatABookMayClaimAreLeftOutAndNothingRefersToThem)
 {
-    Book book;
-    book.title = "Pictures";
-    book.parts = {"<html><body><p>Pictures.</p></body></html>"};
-    book.files.push_back({"bomb.gif", Gif(20000, 20000)});
-    // Eight of 49 megapixels: each under the limit, all of them far over the budget.
-    for (int i = 0; i < 8; ++i)
-        book.files.push_back({"many" + std::to_string(i) + ".gif", Gif(7000, 7000)});
-    book.files.push_back({"small.png", Png(100, 100)});
+    std::vector<BookFile> files = {{"bomb.gif", Gif(20000, 20000)}};
+    // Eleven of 49 megapixels: each under the limit, together more than a book may claim.
+    for (int i = 0; i < 11; ++i)
+        files.push_back({"many" + std::to_string(i) + ".gif", Gif(7000, 7000)});
+    files.push_back({"small.png", Png(100, 100)});
+    PictureGuard guard(UINT64_MAX); // the renderer may hold them all: none is scaled
+    guard.plan(files);
+    std::string kept;
+    for (const BookFile &file : files)
+        kept += guard.isLeftOut(file.name) ? "" : file.name + ' ';
+    EXPECT_EQ(kept, "many0.gif many1.gif many2.gif many3.gif many4.gif many5.gif many6.gif "
+                    "many7.gif many8.gif many9.gif small.png ");
+    // Nothing refers to what was left out, or the renderer would draw a sign for it.
+    const std::string html = sanitizeHtml(
+        "<img src=\"many10.gif\"><video poster=\"bomb.gif\"></video><svg><image "
+        "xlink:href=\"many10.gif\"/></svg><p style=\"background: url(bomb.gif)\">Behind.</p>"
+        "<img src=\"small.png\">",
+        {}, &guard);
+    for (const char *gone : {"bomb.gif", "many10.gif"})
+        EXPECT_EQ(html.find(gone), std::string::npos) << gone;
+    EXPECT_NE(html.find("<img src=\"small.png\">"), std::string::npos) << html;
+}
 
-    TempHome temp;
-    std::string error;
-    std::error_code cause;
-    ASSERT_TRUE(writeBook(book, temp.Path(), "book", error, cause)) << error;
-    // Five fit the budget; a small one after them still does.
-    EXPECT_EQ(ListFolder(temp.Path()), "book.html book.notes many0.gif many1.gif many2.gif "
-                                       "many3.gif many4.gif small.png");
+TEST(PictureGuard, PicturesTooLargeTogetherAreMadeSmallerTheLargestFirstAndShownAsLargeAsBefore)
+{
+    const std::vector<BookFile> files = {
+        {"photo.jpg", DrawnPicture(200, 100, 1, "jpg")},
+        {"drawing.png", DrawnPicture(200, 100, 2, "png")},
+        {"icon.gif", ClaimingGif(200, 100)},
+        {"icon.jpg", DrawnPicture(20, 10, 3, "jpg")},
+        {"font.ttf", "\x00\x01\x00\x00 glyphs"},
+    };
+    // 60,200 pixels: a renderer that holds them all gets them as they are.
+    PictureGuard roomy(60'200);
+    roomy.plan(files);
+    for (const BookFile &file : files)
+        EXPECT_TRUE(!roomy.isLeftOut(file.name) && !roomy.smaller(file.name)) << file.name;
+
+    // One that holds 40,000: the small one keeps its pixels, the three large ones share the
+    // rest alike, each in its own proportions and kind; the GIF becomes a JPEG, under a name no
+    // other file has.
+    PictureGuard guard(40'000);
+    guard.plan(files);
+    const struct
+    {
+        const char *name;
+        const char *writtenAs;
+        int channels;
+    } scaled[] = {{"photo.jpg", "photo.jpg", 3},
+                  {"drawing.png", "drawing.png", 4},
+                  {"icon.gif", "icon-1.jpg", 3}};
+    for (const auto &c : scaled) {
+        SCOPED_TRACE(c.name);
+        const BookFile *smaller = guard.smaller(c.name);
+        ASSERT_NE(smaller, nullptr);
+        EXPECT_EQ(smaller->name, c.writtenAs);
+        EXPECT_EQ(guard.address(c.name), c.writtenAs);
+        const DecodedPicture picture = DecodePicture(smaller->data);
+        EXPECT_EQ(picture.width, 162);
+        EXPECT_EQ(picture.height, 81);
+        EXPECT_EQ(picture.channels, c.channels);
+    }
+    for (const char *same : {"icon.jpg", "font.ttf"})
+        EXPECT_TRUE(!guard.isLeftOut(same) && !guard.smaller(same)) << same;
+    // The PNG keeps its transparent corner.
+    const DecodedPicture drawing = DecodePicture(guard.smaller("drawing.png")->data);
+    EXPECT_EQ(drawing.pixels[3], 0);
+    EXPECT_EQ(drawing.pixels.back(), 255);
+
+    // A picture made smaller is shown at the width it had, unless the book gives one.
+    const std::string html = sanitizeHtml("<img src=\"photo.jpg\"><img src=\"icon.gif\" "
+                                          "width=\"50%\"><img src=\"icon.jpg\"><p style=\""
+                                          "background: url(icon.gif)\">Behind.</p>",
+                                          {}, &guard);
+    EXPECT_NE(html.find("<img src=\"photo.jpg\" width=\"200\">"), std::string::npos) << html;
+    EXPECT_NE(html.find("<img src=\"icon-1.jpg\" width=\"50%\">"), std::string::npos) << html;
+    EXPECT_NE(html.find("<img src=\"icon.jpg\">"), std::string::npos) << html;
+    EXPECT_NE(html.find("url(&quot;icon-1.jpg&quot;)"), std::string::npos) << html;
+    EXPECT_EQ(html.find("icon.gif"), std::string::npos) << html;
+}
+
+// Each new pixel is the mean of those it covers, and what is transparent does not darken what
+// is not.
+TEST(PictureScale, EachNewPixelIsTheMeanOfTheAreaItCovers)
+{
+    const struct
+    {
+        const char *what;
+        DecodedPicture picture;
+        std::vector<unsigned char> expected;
+    } cases[] = {
+        {"black and white squares: grey", {2, 2, 1, {0, 255, 255, 0}}, {128}},
+        {"red beside transparent black: half transparent red",
+         {2, 1, 4, {255, 0, 0, 255, 0, 0, 0, 0}},
+         {255, 0, 0, 128}},
+        {"three columns into two: a third of the middle in each",
+         {3, 1, 3, {0, 0, 0, 90, 90, 90, 180, 180, 180}},
+         {30, 30, 30, 150, 150, 150}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t pixels = c.expected.size() / size_t(c.picture.channels);
+        const std::optional<ScaledPicture> scaled = scalePicture(EncodePng(c.picture), pixels);
+        ASSERT_TRUE(scaled);
+        EXPECT_EQ(DecodePicture(scaled->data).pixels, c.expected);
+    }
+    // No larger, and nothing that is not a picture.
+    EXPECT_FALSE(scalePicture(EncodePng({2, 2, 1, {0, 255, 255, 0}}), 4));
+    EXPECT_FALSE(scalePicture("\x00\x01\x00\x00 glyphs", 1));
 }
 
 } // namespace

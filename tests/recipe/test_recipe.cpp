@@ -1,7 +1,9 @@
 #include "azwpdfeng.h"
 #include "coptions.h"
+#include "handmadebook.h"
 #include "loopbacklistener.h"
 #include "pathrules.h"
+#include "picturelimits.h"
 #include "platform.h"
 #include "recipefixture.h"
 #include "runclaim.h"
@@ -12,9 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <regex>
+#include <sstream>
 #include <sys/resource.h>
 #include <vector>
 
@@ -100,6 +104,31 @@ std::string Bytes(const fs::path &file)
 }
 
 // What every renderer must print alike.
+// The most memory this program and its tools held, each at its largest, added up.
+size_t PeakOfProgramAndTools()
+{
+    rusage self{};
+    rusage tools{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &tools);
+    return size_t(self.ru_maxrss + tools.ru_maxrss) * 1024;
+}
+
+// How many pictures of each size a PDF holds ("2400 x 1600" -> 3).
+std::map<std::string, int> PictureSizes(const fs::path &pdf)
+{
+    std::map<std::string, int> sizes;
+    std::istringstream lines(RunProcess({"pdfimages", "-list", pdf.string()}).Output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string page, number, type, width, height;
+        if (fields >> page >> number >> type >> width >> height && type == "image")
+            ++sizes[width + " x " + height];
+    }
+    return sizes;
+}
+
 class PrintedBook : public EachRenderer
 {
 };
@@ -149,12 +178,69 @@ TEST_P(PrintedBook, PicturesThatClaimAHugeSizeAreLeftOutInBoundedMemory)
     EXPECT_NE(PdfText(pdf).find("A picture may claim any size it likes."), std::string::npos);
     EXPECT_NE(RunProcess({"pdfimages", "-list", pdf.string()}).Output.find("image     120    80"),
               std::string::npos);
-    // The program and its tools, each at its largest: together below 1 GiB.
-    rusage self{};
-    rusage tools{};
-    getrusage(RUSAGE_SELF, &self);
-    getrusage(RUSAGE_CHILDREN, &tools);
-    EXPECT_LT(size_t(self.ru_maxrss + tools.ru_maxrss) * 1024, size_t(1) << 30);
+    EXPECT_LT(PeakOfProgramAndTools(), size_t(1) << 30);
+}
+
+TEST_P(PrintedBook, ABookOfPicturesThatClaimHugeSizesEverywhereConvertsInBoundedMemory)
+{
+    // Made here, since calibre re-encodes such pictures.
+    const fs::path azw = m_out / "claims.azw";
+    WriteHandmadeBook(azw, PictureClaimsBook());
+
+    Conversion conversion(m_out);
+    conversion.Add(azw);
+    conversion.Run();
+    EXPECT_EQ(conversion.State(0), JobState::Finished);
+    const fs::path pdf = m_out / "claims.pdf";
+    const std::string text = PdfText(pdf);
+    EXPECT_NE(text.find("The first sentence of the claims."), std::string::npos);
+    EXPECT_NE(text.find("The last sentence of the claims."), std::string::npos);
+    // No huge picture; all eight large ones, each made smaller to fit the renderer's share;
+    // the ordinary one as it is. (The renderers draw small pictures of their own for the
+    // video.)
+    const std::map<std::string, int> sizes = PictureSizes(pdf);
+    int large = 0;
+    for (const auto &[size, count] : sizes) {
+        EXPECT_EQ(size.find("20000"), std::string::npos) << size;
+        const uint64_t side = std::stoul(size);
+        if (side > 1000 && size == std::to_string(side) + " x " + std::to_string(side)) {
+            EXPECT_LT(side * side * 8, picturelimits::kRenderedPicturePixels) << size;
+            large += count;
+        }
+    }
+    EXPECT_EQ(large, 8);
+    EXPECT_EQ(sizes.count("120 x 80"), 1u);
+    EXPECT_LT(PeakOfProgramAndTools(), size_t(1) << 30);
+}
+
+TEST_P(PrintedBook, ABookWhosePicturesTogetherAreTooLargeKeepsEveryOneOfThemSmaller)
+{
+    // 42 pictures of 2400 x 1600, about 160 megapixels: twice what the renderer may hold.
+    const fs::path azw = m_out / "photos.azw";
+    WriteHandmadeBook(azw, PhotoBook(42, 2400, 1600));
+
+    Conversion conversion(m_out);
+    conversion.Add(azw);
+    conversion.Run();
+    EXPECT_EQ(conversion.State(0), JobState::Finished);
+    const fs::path pdf = m_out / "photos.pdf";
+    const std::string text = PdfText(pdf);
+    EXPECT_NE(text.find("The first sentence of the photographs."), std::string::npos);
+    EXPECT_NE(text.find("The last sentence of the photographs."), std::string::npos);
+    // Every picture is there, each large one the same smaller size in its own proportions; the
+    // small one as it was.
+    const std::map<std::string, int> sizes = PictureSizes(pdf);
+    ASSERT_EQ(sizes.size(), 2u) << ::testing::PrintToString(sizes);
+    EXPECT_EQ(sizes.count("120 x 80"), 1u);
+    const auto &[size, count] =
+        *std::ranges::find_if(sizes, [](const auto &entry) { return entry.first != "120 x 80"; });
+    EXPECT_EQ(count, 42);
+    const int width = std::stoi(size);
+    const int height = std::stoi(size.substr(size.find('x') + 1));
+    EXPECT_LT(uint64_t(width) * uint64_t(height) * 42, picturelimits::kRenderedPicturePixels);
+    EXPECT_GT(width, 1600);
+    EXPECT_NEAR(double(width) / height, 1.5, 0.01);
+    EXPECT_LT(PeakOfProgramAndTools(), size_t(1) << 30);
 }
 
 // The largest sampling factor of a JPEG's colour components: 1 keeps colour at full

@@ -59,7 +59,14 @@ constexpr const char *kChromiumStyle = "table { width: auto !important; }\n"
                                        // Lines break only where words do (see kLongRun),
                                        // but in the cells of a table, which may have to be
                                        // narrower than their words.
-                                       "body { overflow-wrap: normal !important; }\n";
+                                       "body { overflow-wrap: normal !important; }\n"
+                                       // An empty inline link gets no annotation here, padded
+                                       // or not, so the marks of link targets are all inline
+                                       // blocks.
+                                       "a.tarnwick-start-mark { display: inline-block "
+                                       "!important; vertical-align: top !important; width: 1px "
+                                       "!important; height: 1px !important; padding: 0 "
+                                       "!important; }\n";
 // Runs of ASCII without a space get a place to break after this many characters (at a sign)
 // or twice as many, so that they need not break anywhere: Chromium lays out every line of a
 // text that may break anywhere some three times slower.

@@ -69,12 +69,26 @@ bool isKeptAddress(std::string_view href)
            startsWithNoCase(href, "mailto:");
 }
 
-// The renderer draws a link annotation for any link with a box, however small; the class
-// takes the box out of the flow (see the base style), so that it changes nothing on the page.
-std::string marker(int target)
+// Elements whose start begins a new line of their own.
+bool isBlockElement(std::string_view name)
 {
-    return "<a class=\"" + std::string(kMarkerClass) + "\" href=\"" +
-           std::string(finishnotes::kAnchorPrefix) + std::to_string(target) + "\"></a>";
+    static constexpr std::string_view kBlocks[] = {
+        "address", "article", "aside", "blockquote", "body",    "caption", "center",
+        "dd",      "div",     "dt",    "figcaption", "figure",  "footer",  "h1",
+        "h2",      "h3",      "h4",    "h5",         "h6",      "header",  "li",
+        "main",    "nav",     "p",     "pre",        "section", "td",      "th"};
+    return std::ranges::find(kBlocks, name) != std::end(kBlocks);
+}
+
+// The renderer draws a link annotation for any link with a box, however small (see the base
+// style): the class makes the empty link one pixel wide and takes the width back, so that it
+// changes nothing on the page. First in a block it is an inline box, which costs the renderer
+// little; inside other inline elements only an inline block gets a box.
+std::string marker(int target, bool atBlockStart)
+{
+    return "<a class=\"" + std::string(atBlockStart ? kBlockStartMarkerClass : kMarkerClass) +
+           "\" href=\"" + std::string(finishnotes::kAnchorPrefix) + std::to_string(target) +
+           "\"></a>";
 }
 
 std::string writeTag(const HtmlToken &token)
@@ -275,10 +289,12 @@ private:
     {
         std::string out;
         out.reserve(m_body.size() + m_body.size() / 4);
-        std::string pending;
+        std::vector<int> pending;
         bool inStyle = false;
+        bool atBlockStart = false; // nothing but white space since a block's start tag
         const auto flush = [&] {
-            out += pending;
+            for (const int target : pending)
+                out += marker(target, atBlockStart);
             pending.clear();
         };
         HtmlTokens tokens(m_body);
@@ -287,13 +303,17 @@ private:
         size_t internalLinks = 0;
         while (tokens.next(token)) {
             if (token.kind == HtmlToken::Text) {
-                if (!inStyle && token.raw.find_first_not_of(" \t\n\r\f") != std::string_view::npos)
+                if (!inStyle &&
+                    token.raw.find_first_not_of(" \t\n\r\f") != std::string_view::npos) {
                     flush();
+                    atBlockStart = false;
+                }
                 out += token.raw;
                 continue;
             }
             if (token.kind == HtmlToken::EndTag) {
                 inStyle = inStyle && token.name != "style";
+                atBlockStart = false;
                 out += token.raw;
                 continue;
             }
@@ -304,9 +324,10 @@ private:
                                  token.name == "svg" || token.name == "math" ||
                                  token.name == "style" || token.name == "textarea";
             if (const int target = targetOf(index))
-                pending += marker(target);
+                pending.push_back(target);
             if (content)
                 flush();
+            atBlockStart = !content && isBlockElement(token.name);
             inStyle = inStyle || token.name == "style";
             if (!href) {
                 out += token.raw;

@@ -11,8 +11,9 @@ namespace m2h {
 
 // More internal links than any book has: those after them lose their address.
 inline constexpr size_t kMostInternalLinks = 500000;
-// The class of the empty links that mark a target's place.
+// The classes of the empty links that mark a target's place: anywhere, and first in a block.
 inline constexpr std::string_view kMarkerClass = "tarnwick-mark";
+inline constexpr std::string_view kBlockStartMarkerClass = "tarnwick-start-mark";
 
 struct LinkedBody
 {

@@ -214,9 +214,9 @@ private:
 
     void stringToken()
     {
-        const std::string value = readString();
+        std::string value = readString();
         // Strings given to functions (image-set() and the like) or @import can be addresses.
-        if ((m_parens > 0 || m_importPending) && !keeps(value))
+        if ((m_parens > 0 || m_importPending) && !keepsAddress(value, m_pictures))
             m_out += "\"\"";
         else
             m_out += quoteCss(value);
@@ -293,16 +293,10 @@ private:
         if (!atEnd())
             ++m_pos; // ')'
         // A namespace name is only compared, never fetched.
-        if (ok && (m_inNamespace || keeps(value)))
+        if (ok && (m_inNamespace || keepsAddress(value, m_pictures)))
             m_out += "url(" + quoteCss(value) + ")";
         else
             m_out += "none";
-    }
-
-    // Whether an address may stay: contained, and a picture it holds admitted.
-    bool keeps(std::string_view url) const
-    {
-        return isContainedUrl(url) && (!m_pictures || m_pictures->admitAddress(url));
     }
 
     std::string_view m_css;

@@ -304,6 +304,9 @@ private:
     void writeStartTag(const Tag &tag)
     {
         const bool isLink = tag.lowerName == "a" || tag.lowerName == "area";
+        // A picture that was scaled down is shown as large as it was.
+        std::optional<uint32_t> shownWidth;
+        bool hasWidth = false;
         m_out += '<' + tag.name;
         for (const auto &attr : tag.attributes) {
             const std::string name = toLower(attr.name);
@@ -323,27 +326,27 @@ private:
             } else if (name == "srcset" || name == "imagesrcset") {
                 value = filterSrcset(value, m_pictures);
             } else if (name == "href" || name == "xlink:href") {
-                if (!isLink && !keeps(value))
+                if (!isLink && !keepsAddress(value, m_pictures))
                     value.clear();
                 else if (isLink && isDangerousLink(value))
                     value = "#";
                 else if (isLink && m_rewriteLink)
                     value = m_rewriteLink(value);
-            } else if (isOneOf(name, kUrlAttributes) && !keeps(value)) {
-                value.clear();
+            } else if (isOneOf(name, kUrlAttributes)) {
+                if (name == "src" && tag.lowerName == "img" && m_pictures)
+                    shownWidth = m_pictures->shownWidth(value);
+                if (!keepsAddress(value, m_pictures))
+                    value.clear();
             }
+            hasWidth = hasWidth || name == "width";
             m_out += ' ' + attr.name + "=\"" + escapeHtml(value) + '"';
         }
+        if (shownWidth && !hasWidth)
+            m_out += " width=\"" + std::to_string(*shownWidth) + '"';
         if (tag.selfClosing && !isVoidElement(tag.lowerName))
             m_out += "></" + tag.name + ">"; // HTML ignores "/>" on other elements
         else
             m_out += tag.selfClosing ? "/>" : ">";
-    }
-
-    // Whether an address may stay: contained, and a picture it holds admitted.
-    bool keeps(std::string_view url) const
-    {
-        return isContainedUrl(url) && (!m_pictures || m_pictures->admitAddress(url));
     }
 
     std::string_view m_html;

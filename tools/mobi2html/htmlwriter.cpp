@@ -39,8 +39,13 @@ constexpr double kLargestZoom = 4;
 // Nothing may be wider than the page, or the renderer shrinks every page to fit it: long
 // words and addresses break, code wraps, boxes and pictures keep within the text width.
 // The marks around words whose text the finishing step restores look like nothing at all
-// (matched by class: matching tens of thousands of addresses costs the renderer minutes); the
-// marks of link targets, boxes of one pixel out of the flow, are matched by class too.
+// (matched by class: matching tens of thousands of addresses costs the renderer minutes). The
+// marks of link targets are empty links one pixel wide in the line they start, their width
+// taken back by their margin, so that they move nothing. First in a block, an inline link
+// with one pixel of padding; elsewhere, where such a link gets no box and so no annotation,
+// an inline block at the line's top. Inline blocks, and boxes out of the flow (absolute or
+// floating), cost the renderer far more layout: 40,000 inline blocks where inline links would
+// do doubled wkhtmltopdf's time on a book.
 // A heading goes with the lines after it: the renderer ignores page-break-after, but keeps a
 // heading whole, and an invisible 3 em below it, taken back by its negative margin, counts as
 // part of it, so a heading with less room than that under it starts the next page.
@@ -53,8 +58,14 @@ a.tarnwick-text { color: inherit !important; background: none !important;
   vertical-align: baseline !important; display: inline !important; position: static !important;
   float: none !important; border: 0 !important; margin: 0 !important; padding: 0 !important; }
 a.tarnwick-text:before, a.tarnwick-text:after { content: none !important; }
-a.tarnwick-mark { position: absolute !important; display: block !important;
-  width: 1px !important; height: 1px !important; }
+a.tarnwick-mark { display: inline-block !important; position: static !important;
+  float: none !important; vertical-align: top !important; width: 1px !important;
+  height: 1px !important; border: 0 !important; padding: 0 !important;
+  margin: 0 -1px 0 0 !important; }
+a.tarnwick-start-mark { display: inline !important; position: static !important;
+  float: none !important; vertical-align: baseline !important; font: inherit !important;
+  border: 0 !important; padding: 0 0 0 1px !important; margin: 0 -1px 0 0 !important; }
+a.tarnwick-start-mark:before, a.tarnwick-start-mark:after { content: none !important; }
 body * { max-width: 100% !important; min-width: 0 !important; -webkit-box-sizing: border-box; box-sizing: border-box; }
 img { height: auto !important; }
 pre, xmp, listing { white-space: pre-wrap; }
@@ -343,6 +354,9 @@ BookDocument buildDocument(const Book &book, PictureGuard *guard)
             addSheet(style, parts.size() > 1 ? partScope(i) : std::string());
     }
 
+    // The cover under the name it is written as (a smaller picture's may differ).
+    const std::string cover =
+        book.cover.empty() ? std::string() : pictures->address(book.cover).value_or("");
     // Each part starts a page, as it does on a reader's screen, unless nothing came before it.
     std::string body;
     bool shownBefore = false;
@@ -352,7 +366,7 @@ BookDocument buildDocument(const Book &book, PictureGuard *guard)
             sanitizeHtml("<div" + parts[i].bodyAttributes + partLanguage(parts[i].htmlAttributes) +
                              ">" + parts[i].body + "</div>",
                          rewritePartLink, pictures);
-        if (i == 0 && isCoverOnly(content, book.cover))
+        if (i == 0 && isCoverOnly(content, cover))
             content.clear();
         const bool shows = showsSomething(content);
         body += "<div class=\"" + partClasses[i] + '"' +
@@ -395,7 +409,7 @@ BookDocument buildDocument(const Book &book, PictureGuard *guard)
     document.notes.title = book.title;
     document.notes.author = book.author;
     document.notes.language = book.language;
-    document.notes.cover = book.cover;
+    document.notes.cover = cover;
     document.notes.outline = std::move(linked.outline);
     return document;
 }
@@ -414,9 +428,12 @@ bool writeBook(const Book &book, const std::filesystem::path &folder, const std:
     };
 
     PictureGuard pictures;
-    for (const auto &file : book.files) {
-        if (!pictures.admit(file.data))
+    pictures.plan(book.files);
+    for (const auto &bookFile : book.files) {
+        if (pictures.isLeftOut(bookFile.name))
             continue;
+        const BookFile *smaller = pictures.smaller(bookFile.name);
+        const BookFile &file = smaller ? *smaller : bookFile;
         const auto path = folder / file.name;
         written.push_back(path);
         if (const int failed =

@@ -3,6 +3,7 @@
 #include "htmlsanitizer.h"
 #include "htmltokens.h"
 #include "picturelimits.h"
+#include "picturescale.h"
 #include "textcodec.h"
 #include "urlpolicy.h"
 
@@ -169,25 +170,136 @@ std::optional<std::pair<uint32_t, uint32_t>> claimedSize(std::string_view data)
     return std::nullopt;
 }
 
+bool isBitmap(std::string_view data)
+{
+    return data.starts_with("\x89PNG") || data.starts_with("GIF8") ||
+           data.starts_with("\xFF\xD8") || data.starts_with("BM");
+}
+
+// The most pixels each of the pictures may keep so that together they come to `budget`: the
+// smaller ones keep all of theirs, the larger all get the same share of what is left.
+uint64_t evenShare(std::vector<uint64_t> pixels, uint64_t budget)
+{
+    std::sort(pixels.begin(), pixels.end());
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const uint64_t share = budget / (pixels.size() - i);
+        if (pixels[i] > share)
+            return std::max<uint64_t>(share, 1);
+        budget -= pixels[i];
+    }
+    return UINT64_MAX;
+}
+
+// A name for a picture whose kind changed: its own with the new extension, unless the book
+// has a file of that name already.
+std::string freeName(std::string_view name, const std::string &extension,
+                     const std::set<std::string, std::less<>> &taken)
+{
+    const size_t dot = name.rfind('.');
+    const std::string stem(name.substr(0, dot));
+    std::string candidate = stem + '.' + extension;
+    for (int n = 1; taken.contains(candidate); ++n)
+        candidate = stem + '-' + std::to_string(n) + '.' + extension;
+    return candidate;
+}
+
 } // namespace
 
-bool PictureGuard::admit(std::string_view data)
+void PictureGuard::plan(const std::vector<BookFile> &files)
+{
+    struct Kept
+    {
+        const BookFile *file;
+        uint32_t width;
+        uint64_t pixels;
+    };
+    std::vector<Kept> bitmaps;
+    uint64_t fixed = 0; // what cannot be scaled
+    std::set<std::string, std::less<>> names;
+    for (const BookFile &file : files) {
+        names.insert(file.name);
+        const auto size = claimedSize(file.data);
+        if (!size || !admit(file.data, file.name))
+            continue;
+        const uint64_t pixels = uint64_t(size->first) * uint64_t(size->second);
+        if (isBitmap(file.data))
+            bitmaps.push_back({&file, size->first, pixels});
+        else
+            fixed += pixels;
+    }
+
+    std::vector<uint64_t> pixels;
+    for (const Kept &kept : bitmaps)
+        pixels.push_back(kept.pixels);
+    const uint64_t share =
+        evenShare(std::move(pixels), m_renderedBudget > fixed ? m_renderedBudget - fixed : 0);
+    m_rendered = fixed;
+    for (const Kept &kept : bitmaps) {
+        if (kept.pixels <= share) {
+            m_rendered += kept.pixels;
+            continue;
+        }
+        std::optional<ScaledPicture> scaled = scalePicture(kept.file->data, share);
+        if (!scaled) {
+            m_leftOut.emplace(kept.file->name);
+            continue;
+        }
+        m_rendered += share;
+        BookFile smaller{kept.file->name, std::move(scaled->data), false};
+        if (!scaled->extension.empty()) {
+            smaller.name = freeName(kept.file->name, scaled->extension, names);
+            names.insert(smaller.name);
+        }
+        m_shownWidth.emplace(kept.file->name, kept.width);
+        m_smaller.emplace(kept.file->name, std::move(smaller));
+    }
+}
+
+const BookFile *PictureGuard::smaller(std::string_view name) const
+{
+    const auto found = m_smaller.find(name);
+    return found == m_smaller.end() ? nullptr : &found->second;
+}
+
+bool PictureGuard::admit(std::string_view data, std::string_view name)
 {
     const auto size = claimedSize(data);
     if (!size)
         return true;
     const uint64_t pixels = uint64_t(size->first) * uint64_t(size->second);
     if (pixels > picturelimits::kMaxPicturePixels ||
-        m_spent + pixels > picturelimits::kBookPicturePixels)
+        m_claimed + pixels > picturelimits::kBookPicturePixels) {
+        if (!name.empty())
+            m_leftOut.emplace(name);
         return false;
-    m_spent += pixels;
+    }
+    m_claimed += pixels;
     return true;
 }
 
-bool PictureGuard::admitAddress(std::string_view url)
+std::optional<std::string> PictureGuard::address(std::string_view url)
 {
+    if (m_leftOut.contains(url))
+        return std::nullopt;
+    if (const auto found = m_smaller.find(url); found != m_smaller.end())
+        return found->second.name;
     const std::optional<std::string> content = dataUrlContent(url);
-    return !content || admit(*content);
+    if (!content)
+        return std::string(url);
+    // A picture in the markup is not scaled: it is kept only while the renderer's share
+    // still holds it.
+    const auto size = claimedSize(*content);
+    const uint64_t pixels = size ? uint64_t(size->first) * uint64_t(size->second) : 0;
+    if (m_rendered + pixels > m_renderedBudget || !admit(*content))
+        return std::nullopt;
+    m_rendered += pixels;
+    return std::string(url);
+}
+
+std::optional<uint32_t> PictureGuard::shownWidth(std::string_view url) const
+{
+    const auto found = m_shownWidth.find(url);
+    return found == m_shownWidth.end() ? std::nullopt : std::optional(found->second);
 }
 
 } // namespace m2h

@@ -177,6 +177,19 @@ bool isDangerousLink(std::string_view rawUrl)
     return s && (*s == "javascript" || *s == "vbscript" || *s == "file" || *s == "data");
 }
 
+bool keepsAddress(std::string &url, PictureGuard *pictures)
+{
+    if (!isContainedUrl(url))
+        return false;
+    if (!pictures)
+        return true;
+    std::optional<std::string> address = pictures->address(url);
+    if (!address)
+        return false;
+    url = std::move(*address);
+    return true;
+}
+
 std::string filterSrcset(std::string_view srcset, PictureGuard *pictures)
 {
     std::vector<std::string> kept;
@@ -212,8 +225,7 @@ std::string filterSrcset(std::string_view srcset, PictureGuard *pictures)
             }
             descriptor = normalise(srcset.substr(descStart, i - descStart));
         }
-        if (!url.empty() && isContainedUrl(url) && (!pictures || pictures->admitAddress(url))) {
-            std::string candidate(url);
+        if (std::string candidate(url); !candidate.empty() && keepsAddress(candidate, pictures)) {
             if (!descriptor.empty())
                 candidate += ' ' + descriptor;
             kept.push_back(candidate);

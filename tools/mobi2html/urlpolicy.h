@@ -19,8 +19,11 @@ bool isDangerousLink(std::string_view url);
 
 class PictureGuard;
 
-// Keeps only the candidates of a srcset list whose address is contained, and whose picture
-// `pictures` (if given) admits; empty when none is.
+// Whether an address may stay: contained, and the picture it names or holds admitted by
+// `pictures` (if given), which may also give the address that picture is written under.
+bool keepsAddress(std::string &url, PictureGuard *pictures);
+
+// Keeps only the candidates of a srcset list that keepsAddress() keeps; empty when none is.
 std::string filterSrcset(std::string_view srcset, PictureGuard *pictures = nullptr);
 
 } // namespace m2h

@@ -15,6 +15,9 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QUtil.hh>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -63,7 +66,7 @@ public:
     void run(const std::string &input, const std::string &output)
     {
         m_pdf.setSuppressWarnings(true);
-        m_pdf.processFile(input.c_str());
+        readWhole(input);
         QPDFPageDocumentHelper document(m_pdf);
         m_pages = document.getAllPages();
         if (m_pages.empty())
@@ -87,6 +90,29 @@ public:
     }
 
 private:
+    // qpdf reads each object where the cross-reference table says, with a seek and a read of
+    // its own; a book with tens of thousands of links has as many annotations, so a PDF of
+    // ordinary size is read into memory first and its objects come from there.
+    void readWhole(const std::string &input)
+    {
+        constexpr long long kMostReadWhole = 256LL << 20;
+        FILE *file = QUtil::safe_fopen(input.c_str(), "rb");
+        QUtil::os_wrapper("seek " + input, QUtil::seek(file, 0, SEEK_END));
+        const long long size = QUtil::tell(file);
+        if (size <= 0 || size > kMostReadWhole) {
+            std::fclose(file);
+            m_pdf.processFile(input.c_str());
+            return;
+        }
+        m_input.resize(size_t(size));
+        QUtil::os_wrapper("seek " + input, QUtil::seek(file, 0, SEEK_SET));
+        const size_t read = std::fread(m_input.data(), 1, m_input.size(), file);
+        std::fclose(file);
+        if (read != m_input.size())
+            throw std::runtime_error("cannot read " + input);
+        m_pdf.processMemoryFile(input.c_str(), m_input.data(), m_input.size());
+    }
+
     // Where each marker landed: its page and the top of its box.
     void collectPlaces()
     {
@@ -294,6 +320,7 @@ private:
     }
 
     const FinishOptions &m_options;
+    std::string m_input; // the renderer's PDF, when read whole; outlives m_pdf
     QPDF m_pdf;
     std::vector<QPDFPageObjectHelper> m_pages;
     std::map<int, PdfPlace> m_places;
