@@ -229,3 +229,75 @@ TEST_P(TypesetPdf, CodeIsSetAtNineTenthsOfTheTextSize)
     }
     EXPECT_EQ(found, 2);
 }
+
+// Tables break lines between words, and inside a long name in code only after its signs; their
+// text is at the body's size; they keep inside the text block, a picture inside its cell. Only
+// a table too wide for the page even so (linked-old's ten columns) breaks words anywhere.
+TEST_P(TypesetPdf, TablesKeepWholeWordsAtTheBodySizeInsideTheTextBlock)
+{
+    const double a4Width = 210 * 72 / 25.4;
+    const double sideMargin = 30 * 72 / 25.4;
+    for (const char *book : {"typeset.azw", "linked-old.azw"}) {
+        SCOPED_TRACE(book);
+        const PdfFacts facts = ReadPdfFacts(Convert(book));
+        for (const PdfWord &word : facts.words) {
+            EXPECT_GE(word.left, sideMargin - 1) << word.text << " on page " << word.page;
+            EXPECT_LE(word.right, a4Width - sideMargin + 1)
+                << word.text << " on page " << word.page;
+        }
+        const double body = facts.DominantWordHeight();
+        EXPECT_GT(body, 12);
+        EXPECT_LT(body, 14.5);
+        // Cell text not in <font size> like the paragraphs around it is at their size too.
+        int cells = 0;
+        for (const PdfWord &word : facts.words) {
+            if (word.text == "Nonequality" || word.text.starts_with("valu")) {
+                ++cells;
+                EXPECT_NEAR(word.bottom - word.top, body, 0.3) << word.text;
+            }
+        }
+        EXPECT_GT(cells, 0);
+    }
+
+    const fs::path pdf = m_out / "typeset.pdf";
+    const PdfFacts facts = ReadPdfFacts(pdf);
+    std::map<std::string, int> found;
+    for (const PdfWord &word : facts.words)
+        ++found[word.text];
+    for (const char *word :
+         {"Operator", "Example", "Explanation", "Overloadable?", "PartialEq", "RemAssign",
+          "BitAndAssign", "MulAssign", "Nonequality", "multiplication", "assignment"})
+        EXPECT_GT(found[word], 0) << word;
+
+    // The long name's pieces, in order: each ends after a sign.
+    const std::string name = "std::collections::hash_map::HashMap::with_capacity_and_hasher";
+    std::string joined;
+    int pictureOn = 0;
+    const PdfWord *caption = nullptr;
+    for (const PdfWord &word : facts.words) {
+        if (word.text == "Beside") {
+            caption = &word;
+            pictureOn = word.page;
+        }
+        if (word.text.size() < 4 || name.find(word.text) == std::string::npos ||
+            joined.size() >= name.size())
+            continue;
+        if (!joined.empty() || name.starts_with(word.text)) {
+            joined += word.text;
+            const bool last = joined.size() == name.size();
+            EXPECT_TRUE(last || word.text.ends_with(':') || word.text.ends_with('_')) << word.text;
+        }
+    }
+    EXPECT_EQ(joined, name);
+
+    // The picture, wider than its column could be, is drawn up to the edge of its cell and no
+    // further: its colours reach near the caption beside it but not into the caption's cell.
+    ASSERT_NE(caption, nullptr);
+    const Picture page = DrawPage(pdf, pictureOn, m_home.Path());
+    EXPECT_LT(page.Darkest(caption->left - 40, caption->top, caption->left - 12, caption->bottom),
+              200);
+    EXPECT_GE(page.Darkest(caption->left - 3.5, caption->top, caption->left - 1, caption->bottom),
+              200);
+    EXPECT_EQ(page.Darkest(0, 0, sideMargin - 1, page.height / 2.0), 255);
+    EXPECT_EQ(page.Darkest(a4Width - sideMargin + 1, 0, a4Width, page.height / 2.0), 255);
+}

@@ -10,6 +10,7 @@
 #include "htmlsanitizer.h"
 #include "htmltokens.h"
 #include "languagetag.h"
+#include "linebreaks.h"
 #include "openelements.h"
 #include "pictureguard.h"
 #include "scripttext.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -34,10 +36,16 @@ namespace {
 constexpr double kBodyTextPoints = 11;
 constexpr double kSmallestZoom = 0.4;
 constexpr double kLargestZoom = 4;
+// The widest text block, 150 mm, in em of body text.
+constexpr double kTextBlockEms = 150 / 25.4 * 72 / kBodyTextPoints;
 
 // Printed-book proportions; the book's own styles come after and win where they say more.
 // Nothing may be wider than the page, or the renderer shrinks every page to fit it: long
 // words and addresses break, code wraps, boxes and pictures keep within the text width.
+// Table cells break words only at their places to break (see breakLongRuns): a cell that may
+// break a word anywhere counts as one letter wide, and the renderer then splits short words
+// in narrow columns even where the table has room. Only a table too wide for the page
+// otherwise (markWideTables) lets its cells break words anywhere.
 // The marks around words whose text the finishing step restores look like nothing at all
 // (matched by class: matching tens of thousands of addresses costs the renderer minutes); the
 // marks of link targets, boxes of one pixel out of the flow, are matched by class too.
@@ -58,7 +66,7 @@ a.tarnwick-mark { position: absolute !important; display: block !important;
 body * { max-width: 100% !important; min-width: 0 !important; -webkit-box-sizing: border-box; box-sizing: border-box; }
 img { height: auto !important; }
 pre, xmp, listing { white-space: pre-wrap; }
-td, th { word-break: break-word; }
+table.tarnwick-wide td, table.tarnwick-wide th { word-break: break-word; }
 table { border-collapse: collapse; }
 h1, h2, h3, h4, h5, h6 { page-break-inside: avoid; page-break-after: avoid; }
 h1:after, h2:after, h3:after, h4:after, h5:after, h6:after { content: ""; display: block;
@@ -279,6 +287,12 @@ std::string lineStyle(double dominantSize)
     else
         std::snprintf(style, sizeof style, "body { line-height: %.1f; }\n", kLineSpacing);
     std::string out = style;
+    // A table's text is set at the body's size, which it would not take from <font size> around
+    // the paragraphs.
+    if (std::abs(dominantSize - kDefaultSize) > 1) {
+        std::snprintf(style, sizeof style, "table { font-size: %.2fpx; }\n", dominantSize);
+        out += style;
+    }
     std::snprintf(style, sizeof style,
                   "pre, xmp, listing, code, tt, kbd, samp { font-size: %.2fpx; }\n"
                   "pre *, xmp *, listing *, code *, tt *, kbd *, samp * { font-size: inherit; }\n",
@@ -390,7 +404,8 @@ BookDocument buildDocument(const Book &book, PictureGuard *guard)
     html += "</style>\n";
     for (const auto &sheet : sheets)
         html += "<style>\n" + sheet + "\n</style>\n";
-    html += "</head>\n<body>\n" + prepared + "</body>\n</html>\n";
+    html += "</head>\n<body>\n" + markWideTables(breakLongRuns(prepared), kTextBlockEms) +
+            "</body>\n</html>\n";
 
     document.notes.title = book.title;
     document.notes.author = book.author;

@@ -1,0 +1,239 @@
+#include "linebreaks.h"
+
+#include "htmltokens.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace m2h {
+
+namespace {
+
+// Runs shorter than this are words, which break only at their ends.
+constexpr size_t kLongRun = 16;
+// A break inside a long run leaves at least this many characters on either side of it.
+constexpr size_t kShortestPiece = 4;
+// A run that goes on this long without a sign breaks anyway.
+constexpr size_t kLongestPiece = 32;
+
+bool isSign(char c)
+{
+    return std::string_view("/._-=?,;:)]}|\\").find(c) != std::string_view::npos;
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// One character of a run: a byte, or a whole character reference.
+struct RunCharacter
+{
+    size_t begin = 0;
+    size_t end = 0;
+    char sign = 0; // the character when it is a sign
+};
+
+// Characters of ASCII text without a space, from `at`; stops at a space or another script.
+std::vector<RunCharacter> runAt(std::string_view text, size_t at)
+{
+    std::vector<RunCharacter> run;
+    while (at < text.size()) {
+        const char c = text[at];
+        if (isSpace(c) || static_cast<unsigned char>(c) >= 0x80)
+            break;
+        size_t end = at + 1;
+        if (c == '&') {
+            const size_t semicolon = text.find(';', at);
+            if (semicolon != std::string_view::npos && semicolon - at <= 32)
+                end = semicolon + 1;
+        }
+        run.push_back({at, end, isSign(c) ? c : char(0)});
+        at = end;
+    }
+    return run;
+}
+
+void appendBrokenText(std::string_view text, std::string &out)
+{
+    size_t at = 0;
+    while (at < text.size()) {
+        const std::vector<RunCharacter> run = runAt(text, at);
+        if (run.empty()) {
+            out += text[at++];
+            continue;
+        }
+        const size_t end = run.back().end;
+        if (run.size() < kLongRun) {
+            out.append(text.substr(at, end - at));
+            at = end;
+            continue;
+        }
+        size_t piece = 0; // characters since the last place to break
+        for (size_t i = 0; i < run.size(); ++i) {
+            out.append(text.substr(run[i].begin, run[i].end - run[i].begin));
+            ++piece;
+            const size_t left = run.size() - 1 - i;
+            // After the last of a group of signs ("://"), with room on both sides.
+            const bool atSign = run[i].sign && (left == 0 || !run[i + 1].sign) &&
+                                piece >= kShortestPiece && left >= kShortestPiece;
+            if ((atSign || piece >= kLongestPiece) && left > 0) {
+                out += "<wbr>";
+                piece = 0;
+            }
+        }
+        at = end;
+    }
+}
+
+// The widths of a table's columns, in characters of their longest unbreakable piece.
+struct TableSurvey
+{
+    size_t startTag = 0; // where the table's start tag begins in the output
+    size_t startTagLength = 0;
+    std::vector<size_t> columns;
+    size_t column = 0;    // of the current cell, counted from 0
+    size_t cellWidth = 0; // its longest piece so far
+    size_t span = 1;
+    bool inCell = false;
+
+    void endCell()
+    {
+        if (!inCell)
+            return;
+        // A cell over several columns shares its width among them.
+        const size_t share = (cellWidth + span - 1) / span;
+        if (columns.size() < column + span)
+            columns.resize(column + span, 0);
+        for (size_t c = column; c < column + span; ++c)
+            columns[c] = std::max(columns[c], share);
+        column += span;
+        inCell = false;
+        cellWidth = 0;
+    }
+};
+
+// The longest piece of text between spaces and places to break, in characters.
+size_t longestPiece(std::string_view text, size_t &current)
+{
+    size_t longest = current;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (isSpace(c)) {
+            current = 0;
+            continue;
+        }
+        if (c == '&') {
+            const size_t semicolon = text.find(';', at);
+            if (semicolon != std::string_view::npos && semicolon - at <= 32)
+                at = semicolon;
+        } else if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) {
+            continue; // a continuation byte of the character before
+        }
+        longest = std::max(longest, ++current);
+    }
+    return longest;
+}
+
+} // namespace
+
+std::string breakLongRuns(std::string_view body)
+{
+    std::string out;
+    out.reserve(body.size() + body.size() / 16);
+    HtmlTokens tokens(body);
+    HtmlToken token;
+    bool raw = false; // inside <style> or <script>, whose text is no text
+    while (tokens.next(token)) {
+        if (token.kind == HtmlToken::Text && !raw) {
+            appendBrokenText(token.raw, out);
+            continue;
+        }
+        if (token.name == "style" || token.name == "script")
+            raw = token.kind == HtmlToken::StartTag && !token.selfClosing;
+        out.append(token.raw);
+    }
+    return out;
+}
+
+std::string markWideTables(std::string_view body, double textWidthEms)
+{
+    // Characters of body type are about 0.55 em wide on average (0.6 in a monospace), and each
+    // column takes about 1 em of padding and rules.
+    constexpr double kCharacterEms = 0.55;
+    constexpr double kColumnEms = 1;
+    std::vector<TableSurvey> open;
+    std::vector<std::pair<size_t, size_t>> wide; // start tags: where, how long
+    std::string out;
+    out.reserve(body.size());
+    size_t piece = 0;
+    HtmlTokens tokens(body);
+    HtmlToken token;
+    while (tokens.next(token)) {
+        const size_t at = out.size();
+        out.append(token.raw);
+        if (token.kind == HtmlToken::Text) {
+            if (!open.empty() && open.back().inCell)
+                open.back().cellWidth =
+                    std::max(open.back().cellWidth, longestPiece(token.raw, piece));
+            continue;
+        }
+        // A tag ends a piece only where it gives a place to break.
+        if (token.name == "wbr" || token.name == "br" || token.name == "td" || token.name == "th" ||
+            token.name == "p" || token.name == "div" || token.name == "li")
+            piece = 0;
+        if (token.name == "table") {
+            if (token.kind == HtmlToken::StartTag) {
+                open.push_back({});
+                open.back().startTag = at;
+                open.back().startTagLength = token.raw.size();
+                continue;
+            }
+            if (open.empty())
+                continue;
+            TableSurvey &table = open.back();
+            table.endCell();
+            double ems = 0;
+            for (const size_t width : table.columns)
+                ems += double(width) * kCharacterEms + kColumnEms;
+            if (ems > textWidthEms)
+                wide.emplace_back(table.startTag, table.startTagLength);
+            // A table inside a cell makes that cell as wide as itself.
+            const size_t width = size_t(ems / kCharacterEms);
+            open.pop_back();
+            if (!open.empty() && open.back().inCell)
+                open.back().cellWidth = std::max(open.back().cellWidth, width);
+            continue;
+        }
+        if (open.empty())
+            continue;
+        TableSurvey &table = open.back();
+        if (token.name == "tr") {
+            table.endCell();
+            table.column = 0;
+        } else if (token.name == "td" || token.name == "th") {
+            table.endCell();
+            if (token.kind == HtmlToken::StartTag) {
+                table.inCell = true;
+                table.span = 1;
+                if (const std::string *span = token.attribute("colspan"))
+                    table.span = std::clamp<size_t>(size_t(std::atoi(span->c_str())), 1, 1000);
+            }
+        }
+    }
+    // Each wide table's class, from the last so that earlier places stay where they are (an
+    // inner table ends, and so is found, before the table around it).
+    std::ranges::sort(wide);
+    for (auto it = wide.rbegin(); it != wide.rend(); ++it) {
+        const std::string_view tag(out.data() + it->first, it->second);
+        const size_t classValue = tag.find(" class=\"");
+        if (classValue != std::string_view::npos)
+            out.insert(it->first + classValue + 8, std::string(kWideTableClass) + ' ');
+        else
+            out.insert(it->first + 6, " class=\"" + std::string(kWideTableClass) + '"');
+    }
+    return out;
+}
+
+} // namespace m2h
