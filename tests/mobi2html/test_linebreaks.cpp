@@ -63,3 +63,29 @@ TEST(LineBreaks, OnlyTablesTooWideForTheTextEvenWordByWordMayBreakWordsAnywhere)
     for (const auto &c : cases)
         EXPECT_EQ(markWideTables(c.body, 38), c.marked) << c.body;
 }
+
+TEST(LineBreaks, EachLineOfPreformattedTextIsABlockOfItsOwnAndTheTextStaysAsItIs)
+{
+    const struct
+    {
+        std::string body;
+        std::string split;
+    } cases[] = {
+        {"<p>a\nb</p><pre>one\n  two\n\nfour</pre>",
+         "<p>a\nb</p><pre><tarnwick-line>one\n</tarnwick-line><tarnwick-line>  "
+         "two\n</tarnwick-line>"
+         "<tarnwick-line>\n</tarnwick-line><tarnwick-line>four</tarnwick-line></pre>"},
+        // The parser drops a line end right after the start tag; a last line end starts no line.
+        {"<pre>\nx\n</pre>", "<pre><tarnwick-line>x\n</tarnwick-line></pre>"},
+        // Inline elements close at a line's end and open again, without their id; <br> ends a
+        // line too.
+        {"<pre class=\"c\"><b id=\"e\">error:\n<a href=\"#x\">here</a></b><br>next</pre>",
+         "<pre class=\"c\"><tarnwick-line><b id=\"e\">error:\n</b></tarnwick-line><tarnwick-line>"
+         "<b><a href=\"#x\">here</a></b><br></tarnwick-line><tarnwick-line>next</tarnwick-line>"
+         "</pre>"},
+        // Blocks inside are left as they are.
+        {"<pre>a\n<div>b\nc</div></pre>", "<pre>a\n<div>b\nc</div></pre>"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(indentWrappedCode(c.body), c.split) << c.body;
+}

@@ -301,3 +301,57 @@ TEST_P(TypesetPdf, TablesKeepWholeWordsAtTheBodySizeInsideTheTextBlock)
     EXPECT_EQ(page.Darkest(0, 0, sideMargin - 1, page.height / 2.0), 255);
     EXPECT_EQ(page.Darkest(a4Width - sideMargin + 1, 0, a4Width, page.height / 2.0), 255);
 }
+
+// A line of code too long for the page wraps, and its continuation is indented by four
+// characters; lines that begin with spaces keep them, so compiler output keeps its alignment.
+TEST_P(TypesetPdf, WrappedLinesOfCodeAreIndented)
+{
+    const PdfFacts facts = ReadPdfFacts(Convert("typeset.azw"));
+    const PdfWord *error = nullptr;
+    for (const PdfWord &word : facts.words) {
+        if (word.text == "error[E0308]:")
+            error = &word;
+    }
+    ASSERT_NE(error, nullptr);
+    const double character = (error->right - error->left) / 13;
+    // The first word of each line from the code's first line on.
+    std::vector<PdfWord> firstWords;
+    for (int page = error->page; page <= error->page + 1; ++page) {
+        double lineTop = -100;
+        for (const PdfWord &word : facts.WordsOn(page)) {
+            if ((page == error->page && word.top < error->top - 1) ||
+                std::abs(word.top - lineTop) <= 1)
+                continue;
+            lineTop = word.top;
+            const auto sameLine = [&](const PdfWord &other) {
+                return other.page == page && std::abs(other.top - lineTop) <= 1;
+            };
+            const PdfWord *first = &word;
+            for (const PdfWord &other : facts.words) {
+                if (sameLine(other) && other.left < first->left)
+                    first = &other;
+            }
+            firstWords.push_back(*first);
+        }
+    }
+    const struct
+    {
+        const char *start;
+        double characters;
+    } lines[] = {
+        // The first line's continuations, broken after "start_the_engine_with_" or
+        // "start_the_engine_" and maybe after "second_argument,".
+        {"a_long_name(", 4}, {"with_a_long_name(", 4}, {"third_argument)", 4}, {"--", 2}, {"4", 1},
+        {"found", 4},
+    };
+    int seen = 0;
+    for (const auto &line : lines) {
+        const auto found = std::ranges::find_if(
+            firstWords, [&](const PdfWord &word) { return word.text.starts_with(line.start); });
+        if (found == firstWords.end())
+            continue;
+        ++seen;
+        EXPECT_NEAR((found->left - error->left) / character, line.characters, 0.3) << line.start;
+    }
+    EXPECT_GE(seen, 4);
+}

@@ -136,7 +136,135 @@ size_t longestPiece(std::string_view text, size_t &current)
     return longest;
 }
 
+bool isPreformatted(std::string_view name)
+{
+    return name == "pre" || name == "xmp" || name == "listing";
+}
+
+// Elements that may run over a line's end inside preformatted text.
+bool isInline(std::string_view name)
+{
+    static constexpr std::string_view kInline[] = {
+        "a",      "abbr", "b",   "bdi", "bdo",  "big",   "br",   "cite",
+        "code",   "del",  "dfn", "em",  "font", "i",     "img",  "ins",
+        "kbd",    "mark", "q",   "s",   "samp", "small", "span", "strike",
+        "strong", "sub",  "sup", "tt",  "u",    "var",   "wbr",  "tarnwick-run"};
+    return std::ranges::find(kInline, name) != std::end(kInline);
+}
+
+// A start tag as it opens again on the next line: without its id, which only one may have.
+std::string reopened(std::string_view tag)
+{
+    const size_t id = tag.find(" id=\"");
+    if (id == std::string_view::npos)
+        return std::string(tag);
+    const size_t end = tag.find('"', id + 5);
+    if (end == std::string_view::npos)
+        return std::string(tag);
+    return std::string(tag.substr(0, id)) + std::string(tag.substr(end + 1));
+}
+
+// The content of one preformatted element, line by line; false if it holds anything but
+// text and inline elements.
+bool splitCodeLines(const std::vector<HtmlToken> &content, std::string &out)
+{
+    for (const HtmlToken &token : content) {
+        if (token.kind != HtmlToken::Text && !isInline(token.name))
+            return false;
+    }
+    const std::string open = '<' + std::string(kCodeLineElement) + '>';
+    const std::string close = "</" + std::string(kCodeLineElement) + '>';
+    std::vector<const HtmlToken *> inlines; // open inside the current line
+    out += open;
+    bool lineEnded = false; // a line ended, and the next has not begun
+    const auto beginLine = [&] {
+        if (!lineEnded)
+            return;
+        for (auto it = inlines.rbegin(); it != inlines.rend(); ++it)
+            out += "</" + (*it)->name + '>';
+        out += close + open;
+        for (const HtmlToken *tag : inlines)
+            out += reopened(tag->raw);
+        lineEnded = false;
+    };
+    bool first = true;
+    for (const HtmlToken &token : content) {
+        if (token.kind == HtmlToken::Text) {
+            std::string_view text = token.raw;
+            // A line end right after the start tag is no line: the parser drops it.
+            if (first && text.starts_with('\n'))
+                text.remove_prefix(1);
+            else if (first && text.starts_with("\r\n"))
+                text.remove_prefix(2);
+            first = false;
+            size_t at = 0;
+            while (at < text.size()) {
+                beginLine();
+                const size_t end = text.find('\n', at);
+                const size_t stop = end == std::string_view::npos ? text.size() : end + 1;
+                out.append(text.substr(at, stop - at));
+                lineEnded = end != std::string_view::npos;
+                at = stop;
+            }
+            continue;
+        }
+        first = false;
+        if (token.kind == HtmlToken::EndTag) {
+            out.append(token.raw);
+            for (auto it = inlines.rbegin(); it != inlines.rend(); ++it) {
+                if ((*it)->name == token.name) {
+                    inlines.erase(std::next(it).base(), inlines.end());
+                    break;
+                }
+            }
+            continue;
+        }
+        beginLine();
+        out.append(token.raw);
+        if (token.name == "br")
+            lineEnded = true;
+        else if (!isVoidElement(token.name) && !token.selfClosing)
+            inlines.push_back(&token);
+    }
+    out += close;
+    return true;
+}
+
 } // namespace
+
+std::string indentWrappedCode(std::string_view body)
+{
+    std::string out;
+    size_t copied = 0;
+    HtmlTokens tokens(body);
+    HtmlToken token;
+    while (tokens.next(token)) {
+        if (token.kind != HtmlToken::StartTag || !isPreformatted(token.name) || token.selfClosing)
+            continue;
+        const size_t contentBegin = tokens.position();
+        std::vector<HtmlToken> content;
+        size_t depth = 1;
+        size_t contentEnd = contentBegin;
+        HtmlToken inner;
+        while (depth > 0) {
+            contentEnd = tokens.position();
+            if (!tokens.next(inner))
+                break;
+            if (inner.name == token.name)
+                depth += inner.kind == HtmlToken::StartTag ? 1 : -1;
+            if (depth > 0)
+                content.push_back(inner);
+        }
+        std::string lines;
+        if (depth > 0 || !splitCodeLines(content, lines))
+            continue;
+        out.append(body.substr(copied, contentBegin - copied));
+        out += lines;
+        copied = contentEnd;
+    }
+    out.append(body.substr(copied));
+    return out;
+}
 
 std::string breakLongRuns(std::string_view body)
 {

@@ -8,6 +8,8 @@ namespace m2h {
 // The class of a table too wide for the text block even with every word on a line of its own;
 // its cells may break words anywhere, the last resort that keeps it inside the margins.
 inline constexpr std::string_view kWideTableClass = "tarnwick-wide";
+// The element that holds one line of preformatted text.
+inline constexpr std::string_view kCodeLineElement = "tarnwick-line";
 
 // The body (in sanitizeHtml's normal form) with places where a line may break inside long runs
 // of ASCII without a space, such as names in code and addresses: a <wbr> after a sign ('/',
@@ -19,5 +21,13 @@ std::string breakLongRuns(std::string_view body);
 // The body with kWideTableClass on each table whose narrowest layout, every word on a line of
 // its own, is wider than a text block of `textWidthEms` em of body type.
 std::string markWideTables(std::string_view body, double textWidthEms);
+
+// The body with each line of preformatted text (<pre>, <xmp>, <listing>) in an element of its
+// own, kCodeLineElement, which a style sheet sets as a block with a hanging indent: a line
+// too long for the page wraps, and its continuation is indented so that a reader sees it
+// continue. The text, line ends included, stays as it is; inline elements open at a line's
+// end close there and open again on the next line (without their id). Preformatted text
+// holding anything but inline elements is left alone.
+std::string indentWrappedCode(std::string_view body);
 
 } // namespace m2h
