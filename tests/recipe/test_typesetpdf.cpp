@@ -103,6 +103,27 @@ std::string PageStart(const PdfFacts &facts, int page, size_t count)
     return text;
 }
 
+// Chapter 3's forty headings of sections of one to eight lines: each has a line of its text
+// under it on its page. (The renderer leaves an invisible copy of a heading that it moved on
+// in the margin below the text; only the text block counts.) The headings counted.
+int SectionHeadingsFollowedByText(const PdfFacts &facts)
+{
+    const double footer = 19 * 72 / 25.4; // the bottom margin on A4
+    int headings = 0;
+    for (const PdfWord &word : facts.words) {
+        const double textBottom = facts.pageHeights[size_t(word.page - 1)] - footer;
+        if (word.text != "Section" || word.bottom > textBottom ||
+            PageStart(facts, word.page, 1) == "Table")
+            continue;
+        ++headings;
+        bool followed = false;
+        for (const PdfWord &below : facts.WordsOn(word.page))
+            followed = followed || (below.top > word.bottom && below.bottom <= textBottom);
+        EXPECT_TRUE(followed) << "a heading ends page " << word.page;
+    }
+    return headings;
+}
+
 TEST_P(TypesetPdf, EveryPartOfANewFormatBookStartsAPageAndHeadingsGoWithTheirText)
 {
     const PdfFacts facts = ReadPdfFacts(Convert("typeset.azw"));
@@ -119,23 +140,13 @@ TEST_P(TypesetPdf, EveryPartOfANewFormatBookStartsAPageAndHeadingsGoWithTheirTex
               (std::vector<std::string>{"Typeset Sample Lists,", "Chapter 1: Steps", "Chapter 2: A",
                                         "Chapter 3: Sections", "Table of Contents"}));
 
-    // Chapter 3's forty headings of sections of one to eight lines: each has a line of its
-    // text under it on its page. (The renderer leaves an invisible copy of a heading that it
-    // moved on in the margin below the text; only the text block counts.)
-    const double footer = 19 * 72 / 25.4; // the bottom margin on A4
-    int headings = 0;
-    for (const PdfWord &word : facts.words) {
-        const double textBottom = facts.pageHeights[size_t(word.page - 1)] - footer;
-        if (word.text != "Section" || word.bottom > textBottom ||
-            PageStart(facts, word.page, 1) == "Table")
-            continue;
-        ++headings;
-        bool followed = false;
-        for (const PdfWord &below : facts.WordsOn(word.page))
-            followed = followed || (below.top > word.bottom && below.bottom <= textBottom);
-        EXPECT_TRUE(followed) << "a heading ends page " << word.page;
-    }
-    EXPECT_EQ(headings, 40);
+    EXPECT_EQ(SectionHeadingsFollowedByText(facts), 40);
+}
+
+// A book made as old format sets its headings in <font size> (calibre: <font size="4"><b>).
+TEST_P(TypesetPdf, HeadingsOfAnOldFormatBookGoWithTheirText)
+{
+    EXPECT_EQ(SectionHeadingsFollowedByText(ReadPdfFacts(Convert("typeset-old.azw"))), 40);
 }
 
 // A book with a cover page: the cover alone on the first page, and no page after it that

@@ -94,4 +94,20 @@ bool isVoidElement(std::string_view name)
     return false;
 }
 
+std::string withClass(std::string_view startTag, std::string_view className)
+{
+    std::string tag(startTag);
+    const size_t value = tag.find(" class=\"");
+    if (value != std::string::npos) {
+        tag.insert(value + 8, std::string(className) + ' ');
+        return tag;
+    }
+    size_t nameEnd = 1;
+    while (nameEnd < tag.size() && tag[nameEnd] != ' ' && tag[nameEnd] != '>' &&
+           tag[nameEnd] != '/')
+        ++nameEnd;
+    tag.insert(nameEnd, " class=\"" + std::string(className) + '"');
+    return tag;
+}
+
 } // namespace m2h

@@ -41,4 +41,7 @@ private:
 // Elements that never have content or an end tag.
 bool isVoidElement(std::string_view name);
 
+// A start tag in the normal form with `className` added to its classes, first.
+std::string withClass(std::string_view startTag, std::string_view className);
+
 } // namespace m2h

@@ -14,6 +14,7 @@
 #include "openelements.h"
 #include "pictureguard.h"
 #include "scripttext.h"
+#include "sizedheadings.h"
 #include "textcodec.h"
 
 #include <algorithm>
@@ -53,7 +54,8 @@ constexpr double kTextBlockEms = 150 / 25.4 * 72 / kBodyTextPoints;
 // continuation is indented by four characters.
 // A heading goes with the lines after it: the renderer ignores page-break-after, but keeps a
 // heading whole, and an invisible 3 em below it, taken back by its negative margin, counts as
-// part of it, so a heading with less room than that under it starts the next page.
+// part of it, so a heading with less room than that under it starts the next page. Old-format
+// books set headings as paragraphs in a large <font size> (markSizedHeadings), which go so too.
 constexpr std::string_view kBaseStyle =
     R"(body { margin: 0; word-wrap: break-word; }
 h1, h2, h3, h4, h5, h6, font[size], big { line-height: 1.25; }
@@ -71,9 +73,9 @@ pre, xmp, listing { white-space: pre-wrap; }
 tarnwick-line { display: block; padding-left: 4ch; text-indent: -4ch; }
 table.tarnwick-wide td, table.tarnwick-wide th { word-break: break-word; }
 table { border-collapse: collapse; }
-h1, h2, h3, h4, h5, h6 { page-break-inside: avoid; page-break-after: avoid; }
-h1:after, h2:after, h3:after, h4:after, h5:after, h6:after { content: ""; display: block;
-  height: 3em; margin-bottom: -3em; }
+h1, h2, h3, h4, h5, h6, p.tarnwick-heading { page-break-inside: avoid; page-break-after: avoid; }
+h1:after, h2:after, h3:after, h4:after, h5:after, h6:after, p.tarnwick-heading:after {
+  content: ""; display: block; height: 3em; margin-bottom: -3em; }
 )";
 
 bool isTagAt(std::string_view lower, size_t pos, std::string_view name)
@@ -408,7 +410,8 @@ BookDocument buildDocument(const Book &book, PictureGuard *guard)
     for (const auto &sheet : sheets)
         html += "<style>\n" + sheet + "\n</style>\n";
     html += "</head>\n<body>\n" +
-            indentWrappedCode(markWideTables(breakLongRuns(prepared), kTextBlockEms)) +
+            indentWrappedCode(
+                markWideTables(breakLongRuns(markSizedHeadings(prepared)), kTextBlockEms)) +
             "</body>\n</html>\n";
 
     document.notes.title = book.title;

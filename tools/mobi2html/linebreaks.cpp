@@ -353,14 +353,10 @@ std::string markWideTables(std::string_view body, double textWidthEms)
     // Each wide table's class, from the last so that earlier places stay where they are (an
     // inner table ends, and so is found, before the table around it).
     std::ranges::sort(wide);
-    for (auto it = wide.rbegin(); it != wide.rend(); ++it) {
-        const std::string_view tag(out.data() + it->first, it->second);
-        const size_t classValue = tag.find(" class=\"");
-        if (classValue != std::string_view::npos)
-            out.insert(it->first + classValue + 8, std::string(kWideTableClass) + ' ');
-        else
-            out.insert(it->first + 6, " class=\"" + std::string(kWideTableClass) + '"');
-    }
+    for (auto it = wide.rbegin(); it != wide.rend(); ++it)
+        out.replace(
+            it->first, it->second,
+            withClass(std::string_view(out).substr(it->first, it->second), kWideTableClass));
     return out;
 }
 

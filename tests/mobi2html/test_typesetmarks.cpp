@@ -1,4 +1,5 @@
 #include "linebreaks.h"
+#include "sizedheadings.h"
 
 #include <gtest/gtest.h>
 
@@ -88,4 +89,31 @@ TEST(LineBreaks, EachLineOfPreformattedTextIsABlockOfItsOwnAndTheTextStaysAsItIs
     };
     for (const auto &c : cases)
         EXPECT_EQ(indentWrappedCode(c.body), c.split) << c.body;
+}
+
+TEST(SizedHeadings, ParagraphsWhollyInALargeFontSizeAreHeadings)
+{
+    const struct
+    {
+        std::string body;
+        std::string marked;
+    } cases[] = {
+        // As calibre writes old-format headings, a link target inside.
+        {"<p height=\"1em\"><font size=\"5\"><b><a class=\"tarnwick-mark\" href=\"#m\"></a>3.1 "
+         "Section</b></font></p><p>Text.</p>",
+         "<p class=\"tarnwick-heading\" height=\"1em\"><font size=\"5\"><b><a "
+         "class=\"tarnwick-mark\" href=\"#m\"></a>3.1 Section</b></font></p><p>Text.</p>"},
+        {"<p class=\"c\"><font size=\"+2\">Part One</font> </p>",
+         "<p class=\"tarnwick-heading c\"><font size=\"+2\">Part One</font> </p>"},
+        // Body text, a paragraph partly in large type, a long one, and one with a block inside.
+        {"<p><font size=\"2\">Body text.</font></p>", "<p><font size=\"2\">Body text.</font></p>"},
+        {"<p><font size=\"5\">Big</font> and small.</p>",
+         "<p><font size=\"5\">Big</font> and small.</p>"},
+        {"<p><font size=\"6\">" + std::string(201, 'x') + "</font></p>",
+         "<p><font size=\"6\">" + std::string(201, 'x') + "</font></p>"},
+        {"<p><font size=\"4\">A<table></table></font></p>",
+         "<p><font size=\"4\">A<table></table></font></p>"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(markSizedHeadings(c.body), c.marked) << c.body;
 }
