@@ -91,7 +91,7 @@ TEST(LineBreaks, EachLineOfPreformattedTextIsABlockOfItsOwnAndTheTextStaysAsItIs
         EXPECT_EQ(indentWrappedCode(c.body), c.split) << c.body;
 }
 
-TEST(SizedHeadings, ParagraphsWhollyInALargeFontSizeAreHeadings)
+TEST(SizedHeadings, ParagraphsWhollyInAFontSizeLargerThanTheTextAreHeadings)
 {
     const struct
     {
@@ -115,5 +115,10 @@ TEST(SizedHeadings, ParagraphsWhollyInALargeFontSizeAreHeadings)
          "<p><font size=\"4\">A<table></table></font></p>"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(markSizedHeadings(c.body), c.marked) << c.body;
+        EXPECT_EQ(markSizedHeadings(c.body, 13), c.marked) << c.body;
+    // Where the text itself is at size 4 (18 pixels), size 4 is no heading, 5 is.
+    EXPECT_EQ(markSizedHeadings("<p><font size=\"4\">A</font></p>", 18),
+              "<p><font size=\"4\">A</font></p>");
+    EXPECT_EQ(markSizedHeadings("<p><font size=\"5\">A</font></p>", 18),
+              "<p class=\"tarnwick-heading\"><font size=\"5\">A</font></p>");
 }

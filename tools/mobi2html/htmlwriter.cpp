@@ -55,7 +55,7 @@ constexpr double kTextBlockEms = 150 / 25.4 * 72 / kBodyTextPoints;
 // A heading goes with the lines after it: the renderer ignores page-break-after, but keeps a
 // heading whole, and an invisible 3 em below it, taken back by its negative margin, counts as
 // part of it, so a heading with less room than that under it starts the next page. Old-format
-// books set headings as paragraphs in a large <font size> (markSizedHeadings), which go so too.
+// books set headings as paragraphs in a larger <font size> (markSizedHeadings), which go so too.
 constexpr std::string_view kBaseStyle =
     R"(body { margin: 0; word-wrap: break-word; }
 h1, h2, h3, h4, h5, h6, font[size], big { line-height: 1.25; }
@@ -410,8 +410,8 @@ BookDocument buildDocument(const Book &book, PictureGuard *guard)
     for (const auto &sheet : sheets)
         html += "<style>\n" + sheet + "\n</style>\n";
     html += "</head>\n<body>\n" +
-            indentWrappedCode(
-                markWideTables(breakLongRuns(markSizedHeadings(prepared)), kTextBlockEms)) +
+            indentWrappedCode(markWideTables(
+                breakLongRuns(markSizedHeadings(prepared, dominantSize)), kTextBlockEms)) +
             "</body>\n</html>\n";
 
     document.notes.title = book.title;

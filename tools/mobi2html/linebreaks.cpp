@@ -22,11 +22,6 @@ bool isSign(char c)
     return std::string_view("/._-=?,;:)]}|\\").find(c) != std::string_view::npos;
 }
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
 // One character of a run: a byte, or a whole character reference.
 struct RunCharacter
 {
@@ -41,7 +36,7 @@ std::vector<RunCharacter> runAt(std::string_view text, size_t at)
     std::vector<RunCharacter> run;
     while (at < text.size()) {
         const char c = text[at];
-        if (isSpace(c) || static_cast<unsigned char>(c) >= 0x80)
+        if (isHtmlSpace(c) || static_cast<unsigned char>(c) >= 0x80)
             break;
         size_t end = at + 1;
         if (c == '&') {
@@ -120,7 +115,7 @@ size_t longestPiece(std::string_view text, size_t &current)
     size_t longest = current;
     for (size_t at = 0; at < text.size(); ++at) {
         const char c = text[at];
-        if (isSpace(c)) {
+        if (isHtmlSpace(c)) {
             current = 0;
             continue;
         }
@@ -141,17 +136,6 @@ bool isPreformatted(std::string_view name)
     return name == "pre" || name == "xmp" || name == "listing";
 }
 
-// Elements that may run over a line's end inside preformatted text.
-bool isInline(std::string_view name)
-{
-    static constexpr std::string_view kInline[] = {
-        "a",      "abbr", "b",   "bdi", "bdo",  "big",   "br",   "cite",
-        "code",   "del",  "dfn", "em",  "font", "i",     "img",  "ins",
-        "kbd",    "mark", "q",   "s",   "samp", "small", "span", "strike",
-        "strong", "sub",  "sup", "tt",  "u",    "var",   "wbr",  "tarnwick-run"};
-    return std::ranges::find(kInline, name) != std::end(kInline);
-}
-
 // A start tag as it opens again on the next line: without its id, which only one may have.
 std::string reopened(std::string_view tag)
 {
@@ -169,7 +153,7 @@ std::string reopened(std::string_view tag)
 bool splitCodeLines(const std::vector<HtmlToken> &content, std::string &out)
 {
     for (const HtmlToken &token : content) {
-        if (token.kind != HtmlToken::Text && !isInline(token.name))
+        if (token.kind != HtmlToken::Text && !isPhrasingElement(token.name))
             return false;
     }
     const std::string open = '<' + std::string(kCodeLineElement) + '>';

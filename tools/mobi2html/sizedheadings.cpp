@@ -2,6 +2,7 @@
 
 #include "htmltokens.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace m2h {
@@ -11,38 +12,27 @@ namespace {
 // More text than this is a paragraph in large type, not a heading.
 constexpr size_t kLongestHeading = 200;
 
-// Whether a <font size> value is above the default size 3.
-bool isLarge(const std::string *size)
+// The size in pixels that a <font size> value gives, or 0: 1 to 7, or relative to 3.
+double fontPixels(const std::string *size)
 {
+    static constexpr double kPixels[] = {10, 13, 16, 18, 24, 32, 48};
     if (!size || size->empty())
-        return false;
-    if ((*size)[0] == '+')
-        return size->size() > 1 && (*size)[1] >= '1' && (*size)[1] <= '9';
-    return size->size() == 1 && (*size)[0] >= '4' && (*size)[0] <= '7';
-}
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-// Elements a heading's text may sit in.
-bool isPhrase(std::string_view name)
-{
-    static constexpr std::string_view kPhrase[] = {
-        "a",    "b",      "big", "em",           "font", "i",   "img",
-        "span", "strong", "u",   "tarnwick-run", "br",   "wbr", "small"};
-    for (const std::string_view phrase : kPhrase) {
-        if (name == phrase)
-            return true;
-    }
-    return false;
+        return 0;
+    const bool relative = (*size)[0] == '+' || (*size)[0] == '-';
+    const std::string_view digits = std::string_view(*size).substr(relative ? 1 : 0);
+    if (digits.empty() || digits[0] < '0' || digits[0] > '9')
+        return 0;
+    const int number = digits[0] - '0';
+    const int step = relative ? 3 + ((*size)[0] == '+' ? number : -number) : number;
+    return kPixels[std::clamp(step, 1, 7) - 1];
 }
 
 } // namespace
 
-std::string markSizedHeadings(std::string_view body)
+std::string markSizedHeadings(std::string_view body, double textPixels)
 {
+    // Larger than the text by a tenth or more.
+    const double headingPixels = textPixels * 1.1;
     std::string out;
     out.reserve(body.size() + 1024);
     size_t copied = 0;
@@ -64,21 +54,21 @@ std::string markSizedHeadings(std::string_view body)
         while (tokens.next(inner)) {
             if (inner.kind == HtmlToken::Text) {
                 for (const char c : inner.raw) {
-                    if (!isSpace(c)) {
+                    if (!isHtmlSpace(c)) {
                         ++text;
                         heading = heading && largeOpen > 0;
                     }
                 }
                 continue;
             }
-            if (inner.name == "p" || !isPhrase(inner.name)) {
+            if (inner.name == "p" || !isPhrasingElement(inner.name)) {
                 heading = heading && inner.name == "p" && inner.kind == HtmlToken::EndTag;
                 break;
             }
             if (inner.name != "font")
                 continue;
             if (inner.kind == HtmlToken::StartTag) {
-                large.push_back(isLarge(inner.attribute("size")));
+                large.push_back(fontPixels(inner.attribute("size")) >= headingPixels);
                 largeOpen += large.back();
             } else if (!large.empty()) {
                 largeOpen -= large.back();
