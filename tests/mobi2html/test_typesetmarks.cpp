@@ -67,6 +67,12 @@ TEST(LineBreaks, OnlyTablesTooWideForTheTextEvenWordByWordMayBreakWordsAnywhere)
 
 TEST(LineBreaks, EachLineOfPreformattedTextIsABlockOfItsOwnAndTheTextStaysAsItIs)
 {
+    std::string deep;
+    for (int i = 0; i < 17; ++i)
+        deep += "<b>";
+    deep += "a\nb";
+    for (int i = 0; i < 17; ++i)
+        deep += "</b>";
     const struct
     {
         std::string body;
@@ -84,8 +90,10 @@ TEST(LineBreaks, EachLineOfPreformattedTextIsABlockOfItsOwnAndTheTextStaysAsItIs
          "<pre class=\"c\"><tarnwick-line><b id=\"e\">error:\n</b></tarnwick-line><tarnwick-line>"
          "<b><a href=\"#x\">here</a></b><br></tarnwick-line><tarnwick-line>next</tarnwick-line>"
          "</pre>"},
-        // Blocks inside are left as they are.
+        // Blocks inside, and markup nested deeper than lines should open again, are left as
+        // they are.
         {"<pre>a\n<div>b\nc</div></pre>", "<pre>a\n<div>b\nc</div></pre>"},
+        {"<pre>" + deep + "</pre>", "<pre>" + deep + "</pre>"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(indentWrappedCode(c.body), c.split) << c.body;

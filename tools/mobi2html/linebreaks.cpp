@@ -82,6 +82,9 @@ void appendBrokenText(std::string_view text, std::string &out)
     }
 }
 
+// More columns than any page can show.
+constexpr size_t kMostColumns = 1000;
+
 // The widths of a table's columns, in characters of their longest unbreakable piece.
 struct TableSurvey
 {
@@ -99,6 +102,8 @@ struct TableSurvey
             return;
         // A cell over several columns shares its width among them.
         const size_t share = (cellWidth + span - 1) / span;
+        // Columns after kMostColumns are not counted: so many are too wide for any page anyway.
+        span = std::min(span, kMostColumns - std::min(column, kMostColumns));
         if (columns.size() < column + span)
             columns.resize(column + span, 0);
         for (size_t c = column; c < column + span; ++c)
@@ -152,8 +157,18 @@ std::string reopened(std::string_view tag)
 // text and inline elements.
 bool splitCodeLines(const std::vector<HtmlToken> &content, std::string &out)
 {
+    // Each line opens again the elements open at its start: so many at most, or the copies of
+    // deeply nested markup would grow with the square of its size.
+    constexpr size_t kDeepest = 16;
+    size_t depth = 0;
     for (const HtmlToken &token : content) {
         if (token.kind != HtmlToken::Text && !isPhrasingElement(token.name))
+            return false;
+        if (token.kind == HtmlToken::StartTag && !isVoidElement(token.name) && !token.selfClosing)
+            ++depth;
+        else if (token.kind == HtmlToken::EndTag && depth > 0)
+            --depth;
+        if (depth > kDeepest)
             return false;
     }
     const std::string open = '<' + std::string(kCodeLineElement) + '>';
@@ -330,7 +345,7 @@ std::string markWideTables(std::string_view body, double textWidthEms)
                 table.inCell = true;
                 table.span = 1;
                 if (const std::string *span = token.attribute("colspan"))
-                    table.span = std::clamp<size_t>(size_t(std::atoi(span->c_str())), 1, 1000);
+                    table.span = size_t(std::clamp(std::atoi(span->c_str()), 1, 1000));
             }
         }
     }
