@@ -48,8 +48,9 @@ cp "$work/sample.mobi" "$here/sample.azw"
 # every length.
 make typeset new "Typeset Sample" "Ada Testwright"
 cp "$work/typeset.mobi" "$here/typeset.azw"
-# Its third chapter alone in the old format, whose headings are paragraphs in <font size>.
-ebook-convert "$src/typeset-ch3.html" "$work/typeset-old.mobi" --mobi-file-type old \
+# The same book in the old format, which writes headings as paragraphs in <font size> and
+# preformatted text as lines of <tt> ended by <br>.
+ebook-convert "$src/typeset.html" "$work/typeset-old.mobi" --mobi-file-type old \
     --title "Typeset Old Sample" --authors "Ada Testwright" >"$work/typeset-old.log" 2>&1 ||
     { cat "$work/typeset-old.log"; exit 1; }
 cp "$work/typeset-old.mobi" "$here/typeset-old.azw"

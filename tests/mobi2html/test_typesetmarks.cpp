@@ -94,6 +94,16 @@ TEST(LineBreaks, EachLineOfPreformattedTextIsABlockOfItsOwnAndTheTextStaysAsItIs
         // they are.
         {"<pre>a\n<div>b\nc</div></pre>", "<pre>a\n<div>b\nc</div></pre>"},
         {"<pre>" + deep + "</pre>", "<pre>" + deep + "</pre>"},
+        // A paragraph of monospace lines, as old-format books write code, keeps its spaces;
+        // one with text outside the monospace, a line end in its text or a single line is
+        // prose.
+        {"<p class=\"x\"><tt>error:<br>  --&gt; here</tt></p>",
+         "<p class=\"tarnwick-code x\"><tarnwick-line><tt>error:<br></tt></tarnwick-line>"
+         "<tarnwick-line><tt>  --&gt; here</tt></tarnwick-line></p>"},
+        {"<p>See <tt>a<br>b</tt></p>", "<p>See <tt>a<br>b</tt></p>"},
+        {"<p><tt>a\nb<br>c</tt></p>", "<p><tt>a\nb<br>c</tt></p>"},
+        {"<p><tt>one line</tt></p><p><tt>a</tt><div>b<br>c</div></p>",
+         "<p><tt>one line</tt></p><p><tt>a</tt><div>b<br>c</div></p>"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(indentWrappedCode(c.body), c.split) << c.body;

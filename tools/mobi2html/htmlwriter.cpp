@@ -50,8 +50,8 @@ constexpr double kTextBlockEms = 150 / 25.4 * 72 / kBodyTextPoints;
 // The marks around words whose text the finishing step restores look like nothing at all
 // (matched by class: matching tens of thousands of addresses costs the renderer minutes); the
 // marks of link targets, boxes of one pixel out of the flow, are matched by class too.
-// Each line of preformatted text is a block of its own (see indentWrappedCode) whose wrapped
-// continuation is indented by four characters.
+// Each line of preformatted text, or of an old-format book's paragraph of code lines, is a block
+// of its own (see indentWrappedCode) whose wrapped continuation is indented by four characters.
 // A heading goes with the lines after it: the renderer ignores page-break-after, but keeps a
 // heading whole, and an invisible 3 em below it, taken back by its negative margin, counts as
 // part of it, so a heading with less room than that under it starts the next page. Old-format
@@ -69,7 +69,7 @@ a.tarnwick-mark { position: absolute !important; display: block !important;
   width: 1px !important; height: 1px !important; }
 body * { max-width: 100% !important; min-width: 0 !important; -webkit-box-sizing: border-box; box-sizing: border-box; }
 img { height: auto !important; }
-pre, xmp, listing { white-space: pre-wrap; }
+pre, xmp, listing, p.tarnwick-code { white-space: pre-wrap; }
 tarnwick-line { display: block; padding-left: 4ch; text-indent: -4ch; }
 table.tarnwick-wide td, table.tarnwick-wide th { word-break: break-word; }
 table { border-collapse: collapse; }

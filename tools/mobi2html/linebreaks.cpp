@@ -229,6 +229,37 @@ bool splitCodeLines(const std::vector<HtmlToken> &content, std::string &out)
     return true;
 }
 
+// Whether a paragraph's content is lines of code as old-format books write preformatted text:
+// lines ended by <br>, all their text in a monospace (<tt>, <code>, <kbd>, <samp>), and no
+// line end in the text, which would start a line of its own once spaces are kept.
+bool isCodeParagraph(const std::vector<HtmlToken> &content)
+{
+    size_t monospace = 0;
+    bool lines = false;
+    bool text = false;
+    for (const HtmlToken &token : content) {
+        if (token.kind == HtmlToken::Text) {
+            if (token.raw.find('\n') != std::string_view::npos)
+                return false;
+            const bool shown =
+                std::ranges::any_of(token.raw, [](char c) { return !isHtmlSpace(c); });
+            if (shown && monospace == 0)
+                return false;
+            text = text || shown;
+            continue;
+        }
+        lines = lines || token.name == "br";
+        if (token.name == "tt" || token.name == "code" || token.name == "kbd" ||
+            token.name == "samp") {
+            if (token.kind == HtmlToken::StartTag)
+                ++monospace;
+            else if (monospace > 0)
+                --monospace;
+        }
+    }
+    return lines && text;
+}
+
 } // namespace
 
 std::string indentWrappedCode(std::string_view body)
@@ -237,8 +268,13 @@ std::string indentWrappedCode(std::string_view body)
     size_t copied = 0;
     HtmlTokens tokens(body);
     HtmlToken token;
-    while (tokens.next(token)) {
-        if (token.kind != HtmlToken::StartTag || !isPreformatted(token.name) || token.selfClosing)
+    while (true) {
+        const size_t tagBegin = tokens.position();
+        if (!tokens.next(token))
+            break;
+        const bool paragraph = token.name == "p";
+        if (token.kind != HtmlToken::StartTag || token.selfClosing ||
+            !(paragraph || isPreformatted(token.name)))
             continue;
         const size_t contentBegin = tokens.position();
         std::vector<HtmlToken> content;
@@ -249,15 +285,22 @@ std::string indentWrappedCode(std::string_view body)
             contentEnd = tokens.position();
             if (!tokens.next(inner))
                 break;
+            // A paragraph holds nothing but a line's elements; anything else ends the search.
+            if (paragraph && inner.kind != HtmlToken::Text && inner.name != "p" &&
+                !isPhrasingElement(inner.name))
+                break;
             if (inner.name == token.name)
                 depth += inner.kind == HtmlToken::StartTag ? 1 : -1;
             if (depth > 0)
                 content.push_back(inner);
         }
         std::string lines;
-        if (depth > 0 || !splitCodeLines(content, lines))
+        if (depth > 0 || (paragraph && !isCodeParagraph(content)) ||
+            !splitCodeLines(content, lines))
             continue;
-        out.append(body.substr(copied, contentBegin - copied));
+        out.append(body.substr(copied, tagBegin - copied));
+        out += paragraph ? withClass(body.substr(tagBegin, contentBegin - tagBegin), kCodeClass)
+                         : std::string(body.substr(tagBegin, contentBegin - tagBegin));
         out += lines;
         copied = contentEnd;
     }

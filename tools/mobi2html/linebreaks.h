@@ -10,6 +10,8 @@ namespace m2h {
 inline constexpr std::string_view kWideTableClass = "tarnwick-wide";
 // The element that holds one line of preformatted text.
 inline constexpr std::string_view kCodeLineElement = "tarnwick-line";
+// The class of a paragraph of code lines that keeps its spaces as preformatted text does.
+inline constexpr std::string_view kCodeClass = "tarnwick-code";
 
 // The body (in sanitizeHtml's normal form) with places where a line may break inside long runs
 // of ASCII without a space, such as names in code and addresses: a <wbr> after a sign ('/',
@@ -27,7 +29,9 @@ std::string markWideTables(std::string_view body, double textWidthEms);
 // too long for the page wraps, and its continuation is indented so that a reader sees it
 // continue. The text, line ends included, stays as it is; inline elements open at a line's
 // end close there and open again on the next line (without their id). Preformatted text
-// holding anything but inline elements is left alone.
+// holding anything but inline elements is left alone. Old-format books write preformatted
+// text as a paragraph of monospace lines ended by <br>: such a paragraph gets kCodeClass,
+// which keeps its spaces, and its lines are split so too.
 std::string indentWrappedCode(std::string_view body);
 
 } // namespace m2h
