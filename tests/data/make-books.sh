@@ -50,10 +50,8 @@ make typeset new "Typeset Sample" "Ada Testwright"
 cp "$work/typeset.mobi" "$here/typeset.azw"
 # The same book in the old format, which writes headings as paragraphs in <font size> and
 # preformatted text as lines of <tt> ended by <br>.
-ebook-convert "$src/typeset.html" "$work/typeset-old.mobi" --mobi-file-type old \
-    --title "Typeset Old Sample" --authors "Ada Testwright" >"$work/typeset-old.log" 2>&1 ||
-    { cat "$work/typeset-old.log"; exit 1; }
-cp "$work/typeset-old.mobi" "$here/typeset-old.azw"
+make typeset old "Typeset Old Sample" "Ada Testwright"
+cp "$work/typeset.mobi" "$here/typeset-old.azw"
 
 make hostile both "Hostile Sample" "Ada Testwright"
 cp "$work/hostile.mobi" "$here/hostile.azw"

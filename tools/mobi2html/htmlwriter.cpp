@@ -37,8 +37,10 @@ namespace {
 constexpr double kBodyTextPoints = 11;
 constexpr double kSmallestZoom = 0.4;
 constexpr double kLargestZoom = 4;
-// The widest text block, 150 mm, in em of body text.
-constexpr double kTextBlockEms = 150 / 25.4 * 72 / kBodyTextPoints;
+// The text block of an A5 page, 126 mm, in em of body text: a table that does not fit there
+// even word by word breaks its words anywhere. (The HTML does not know the page size; on A4
+// the block is 150 mm wide, and a table between the two keeps the last resort it need not.)
+constexpr double kTextBlockEms = 126 / 25.4 * 72 / kBodyTextPoints;
 
 // Printed-book proportions; the book's own styles come after and win where they say more.
 // Nothing may be wider than the page, or the renderer shrinks every page to fit it: long
