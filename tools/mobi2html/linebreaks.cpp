@@ -329,9 +329,9 @@ std::string breakLongRuns(std::string_view body)
 
 std::string markWideTables(std::string_view body, double textWidthEms)
 {
-    // Characters of body type are about 0.55 em wide on average (0.6 in a monospace), and each
-    // column takes about 1 em of padding and rules.
-    constexpr double kCharacterEms = 0.55;
+    // Characters of body type are about 0.5 em wide on average (code's monospace at 90 % of the
+    // size, 0.54), and each column takes about 1 em of padding and rules.
+    constexpr double kCharacterEms = 0.5;
     constexpr double kColumnEms = 1;
     std::vector<TableSurvey> open;
     std::vector<std::pair<size_t, size_t>> wide; // start tags: where, how long
