@@ -386,10 +386,7 @@ TEST_P(TypesetPdf, WrappedLinesOfCodeAreIndented)
             if (found == firstWords.end())
                 continue;
             ++seen;
-            // The indent of a continuation is four characters of the line's own face, which in
-            // an old-format paragraph is the text's: some five of the code's.
-            const double tolerance = line.characters == 4 ? 1.2 : 0.3;
-            EXPECT_NEAR((found->left - error->left) / character, line.characters, tolerance)
+            EXPECT_NEAR((found->left - error->left) / character, line.characters, 0.3)
                 << line.start;
         }
         EXPECT_GE(seen, 4);

@@ -53,7 +53,8 @@ constexpr double kTextBlockEms = 126 / 25.4 * 72 / kBodyTextPoints;
 // (matched by class: matching tens of thousands of addresses costs the renderer minutes); the
 // marks of link targets, boxes of one pixel out of the flow, are matched by class too.
 // Each line of preformatted text, or of an old-format book's paragraph of code lines, is a block
-// of its own (see indentWrappedCode) whose wrapped continuation is indented by four characters.
+// of its own (see indentWrappedCode) whose wrapped continuation is indented by four characters;
+// such a paragraph is set in the code's face and size, which the characters are counted in.
 // A heading goes with the lines after it: the renderer ignores page-break-after, but keeps a
 // heading whole, and an invisible 3 em below it, taken back by its negative margin, counts as
 // part of it, so a heading with less room than that under it starts the next page. Old-format
@@ -72,6 +73,7 @@ a.tarnwick-mark { position: absolute !important; display: block !important;
 body * { max-width: 100% !important; min-width: 0 !important; -webkit-box-sizing: border-box; box-sizing: border-box; }
 img { height: auto !important; }
 pre, xmp, listing, p.tarnwick-code { white-space: pre-wrap; }
+p.tarnwick-code { font-family: monospace; }
 tarnwick-line { display: block; padding-left: 4ch; text-indent: -4ch; }
 table.tarnwick-wide td, table.tarnwick-wide th { word-break: break-word; }
 table { border-collapse: collapse; }
@@ -301,7 +303,7 @@ std::string lineStyle(double dominantSize)
         out += style;
     }
     std::snprintf(style, sizeof style,
-                  "pre, xmp, listing, code, tt, kbd, samp { font-size: %.2fpx; }\n"
+                  "pre, xmp, listing, code, tt, kbd, samp, p.tarnwick-code { font-size: %.2fpx; }\n"
                   "pre *, xmp *, listing *, code *, tt *, kbd *, samp * { font-size: inherit; }\n",
                   kCodeSize * dominantSize);
     return out + style;
