@@ -225,20 +225,23 @@ TEST_P(TypesetPdf, LinesAreEvenlySpacedAndOfABooksMeasure)
     }
 }
 
-// Code, in a table cell or in <pre>, in a monospace at 90 % of the text's size (the renderer's
-// own choice is 81 %).
+// Code, in a table cell or in <pre> (in the old format <tt> lines), in a monospace at 90 % of the
+// text's size (the renderer's own choice is 81 %).
 TEST_P(TypesetPdf, CodeIsSetAtNineTenthsOfTheTextSize)
 {
-    const PdfFacts facts = ReadPdfFacts(Convert("typeset.azw"));
-    const double body = facts.DominantWordHeight();
-    int found = 0;
-    for (const PdfWord &word : facts.words) {
-        if (word.text != "PartialEq" && word.text != "error[E0308]:")
-            continue;
-        ++found;
-        EXPECT_NEAR((word.bottom - word.top) / body, 0.9, 0.03) << word.text;
+    for (const char *book : {"typeset.azw", "typeset-old.azw"}) {
+        SCOPED_TRACE(book);
+        const PdfFacts facts = ReadPdfFacts(Convert(book));
+        const double body = facts.DominantWordHeight();
+        int found = 0;
+        for (const PdfWord &word : facts.words) {
+            if (word.text != "PartialEq" && word.text != "error[E0308]:")
+                continue;
+            ++found;
+            EXPECT_NEAR((word.bottom - word.top) / body, 0.9, 0.03) << word.text;
+        }
+        EXPECT_EQ(found, 2);
     }
-    EXPECT_EQ(found, 2);
 }
 
 // Tables break lines between words, and inside a long name in code only after its signs; their
