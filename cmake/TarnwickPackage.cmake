@@ -26,9 +26,10 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TARNWICK_WEBSITE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The fonts mobi2html names: DejaVu for Latin, Greek and Cyrillic, whose proportions the
 # reading size is set for; Noto for every other script (without it, their letters print only
-# where the system happens to have a font for them).
+# where the system happens to have a font for them); Symbola for emoji, in black and white.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-extra, fonts-noto-core, fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-dejavu-extra, fonts-noto-core, fonts-noto-cjk, fonts-symbola")
 # The Chromium renderer converts where the system has no wkhtmltopdf (Debian 13 has none), so
 # with it the package only recommends wkhtmltopdf. Qt WebEngine runs its pages in a process
 # of its own, QtWebEngineProcess, which no library of the renderer's links.

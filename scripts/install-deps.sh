@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev libgl-dev fonts-dejavu-core fonts-dejavu-extra qt6-webengine-dev
     libmobi-dev libmobi-tools libstb-dev libqpdf-dev qpdf libicu-dev help2man
     libfreetype-dev libfontconfig-dev
-    fonts-noto-core fonts-noto-cjk
+    fonts-noto-core fonts-noto-cjk fonts-symbola
     googletest libgtest-dev poppler-utils
     xvfb xauth xdotool libx11-dev
     desktop-file-utils appstream shared-mime-info

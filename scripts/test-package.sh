@@ -54,7 +54,7 @@ done
 # Installable where the system has no wkhtmltopdf: the Chromium renderer converts there.
 ! relation wkhtmltopdf "$depends" || fail "Depends names wkhtmltopdf: $depends"
 recommends=$(field Recommends)
-for wanted in wkhtmltopdf fonts-dejavu-extra fonts-noto-core fonts-noto-cjk; do
+for wanted in wkhtmltopdf fonts-dejavu-extra fonts-noto-core fonts-noto-cjk fonts-symbola; do
     relation "$wanted" "$recommends" || fail "Recommends lacks $wanted: $recommends"
 done
 

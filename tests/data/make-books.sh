@@ -79,6 +79,10 @@ make japanese new "日本語の見本" "Ada Testwright" --language ja
 cp "$work/japanese.mobi" "$here/japanese.azw"
 make arabic new "كتاب عربي" "Ada Testwright" --language ar
 cp "$work/arabic.mobi" "$here/arabic.azw"
+# Text that fonts draw with glyphs shared by stand-in code points (radicals, lam-alef), an
+# emoji that only Symbola draws and a character no font has.
+make searchable new "Searchable Sample" "Ada Testwright" --language en
+cp "$work/searchable.mobi" "$here/searchable.azw"
 
 # Three chapters with nested sections, cross references, a cover and <font size> body text,
 # new format and old; calibre keeps the small type only without its font rescaling, and

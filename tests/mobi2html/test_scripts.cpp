@@ -1,6 +1,7 @@
 // Fonts, language, direction and text marks for every script.
 
 #include "fontfallback.h"
+#include "glyphcoverage.h"
 #include "htmlwriter.h"
 #include "languagetag.h"
 #include "scripttext.h"
@@ -162,6 +163,22 @@ TEST(ScriptText, MarksWordsWhoseGlyphsDoNotReadBackAndNothingElse)
     // Right-to-left text in a link is still readied.
     EXPECT_EQ(prepared("<a href=\"#x\">كتاب، جديد</a>", texts),
               "<a href=\"#x\">كتاب<tarnwick-run>،</tarnwick-run> <wbr>جديد</a>");
+}
+
+TEST(ScriptText, CharactersBeyondU0FFFFAndOnesNoFontDrawsAreMarked)
+{
+    ASSERT_TRUE(someFontDraws(U'\U0001F6A8')) << "Symbola (fonts-symbola) is missing";
+    ASSERT_FALSE(someFontDraws(U'\U0001FAE8')) << "a font here draws U+1FAE8";
+    std::vector<std::string> texts;
+    // Each emoji gets a mark (a line may break on either side of one); one that no font draws
+    // prints a stand-in, in a mark of its own kind. A variation selector, which no font need
+    // have, is nothing to mark.
+    EXPECT_EQ(prepared("<p>Alarm 🚨 now, faces &#x1FAE8;&#x1FAE8;x, \u2764\uFE0F ok</p>", texts),
+              "<p>Alarm <a class=\"tarnwick-text\" href=\"tarnwick-text:0\">🚨</a> now, faces "
+              "<a class=\"tarnwick-text\" href=\"tarnwick-standin:1\">\uFFFD</a>"
+              "<a class=\"tarnwick-text\" href=\"tarnwick-standin:2\">\uFFFD</a>x, "
+              "\u2764\uFE0F ok</p>");
+    EXPECT_EQ(texts, (std::vector<std::string>{"🚨", "🫨", "🫨"}));
 }
 
 TEST(ScriptText, RightToLeftTextBreaksAtSpacesAndKeepsOtherCharactersApart)

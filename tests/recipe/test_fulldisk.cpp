@@ -54,9 +54,9 @@ TEST_F(Recipe, AFullWorkspaceFailsTheBookAndKeepsTheOldPdf)
     const std::string good = ReadFile(target);
     ASSERT_GT(good.size(), 100000u);
     // Room for each step of the large book in turn but not for the next: its copy, the HTML,
-    // the renderer's PDF, the finished PDF (10,000 to 12,000 KiB, where a finished PDF cut
-    // short once replaced the good one).
-    for (const int kilobytes : {1024, 5200, 9000, 10000, 11000, 12000}) {
+    // the renderer's PDF, the finished PDF (10,000 to about 11,700 KiB, where a finished PDF
+    // cut short once replaced the good one).
+    for (const int kilobytes : {1024, 5200, 9000, 10000, 11000, 11400}) {
         SCOPED_TRACE(kilobytes);
         FailReason reason = FailReason::None;
         bool mounted = false;

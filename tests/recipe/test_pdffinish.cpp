@@ -4,9 +4,13 @@
 #include "testsupport.h"
 #include "textmapping.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -16,12 +20,15 @@ const char *const kMarker = "style=\"position: absolute; display: block; width: 
 
 // Renders a page with the real renderer and finishes it with these notes into book.pdf.
 ProcessResult RenderAndFinish(const TempHome &temp, const std::string &page,
-                              const std::string &notes)
+                              const std::string &notes, bool localFiles = false)
 {
     const fs::path html = temp.Path() / "page.html";
     std::ofstream(html) << page;
     const fs::path raw = temp.Path() / "raw.pdf";
-    const auto rendered = RunProcess({"wkhtmltopdf", "--quiet", html.string(), raw.string()});
+    std::vector<std::string> render = {"wkhtmltopdf", "--quiet", html.string(), raw.string()};
+    if (localFiles)
+        render.insert(render.begin() + 1, "--enable-local-file-access");
+    const auto rendered = RunProcess(render);
     EXPECT_EQ(rendered.ExitCode, 0) << rendered.Errors;
     std::ofstream(temp.Path() / "page.notes") << "tarnwick-notes 1\n" << notes;
     return RunProcess({PDFFINISH_PATH, "--notes", (temp.Path() / "page.notes").string(),
@@ -98,8 +105,14 @@ TEST(PdfFinish, TextMappingsFoldRadicalsLigaturesAndPresentationFormsOnly)
         // Targets fold; source codes that look like radicals do not.
         {"1 beginbfrange\n<2F47> <2F49> [<2F47> <FEDB> <0041>]\nendbfrange",
          "1 beginbfrange\n<2F47> <2F49> [<65e5> <0643> <0041>]\nendbfrange"},
+        // Ligatures to their letters: those of a right-to-left one in the order in which they
+        // stand on the page (alef left of lam), as the glyphs of its line go.
         {"2 beginbfchar\n<0001> <FB01>\n<0002> <FEFB>\nendbfchar",
-         "2 beginbfchar\n<0001> <00660069>\n<0002> <FEFB>\nendbfchar"},
+         "2 beginbfchar\n<0001> <00660069>\n<0002> <06270644>\nendbfchar"},
+        // Radicals of the supplement to the ideographs Unicode equates them with; one that
+        // stands for none stays.
+        {"3 beginbfchar <0004> <2EE6> <0005> <2E80> <0006> <2EDB> endbfchar",
+         "3 beginbfchar <0004> <9e1f> <0005> <2E80> <0006> <98ce> endbfchar"},
         // A counting range over radicals becomes a list.
         {"1 beginbfrange <0010> <0012> <2F00> endbfrange",
          "1 beginbfrange <0010> <0012> [<4e00><4e28><4e36>] endbfrange"},
@@ -108,6 +121,91 @@ TEST(PdfFinish, TextMappingsFoldRadicalsLigaturesAndPresentationFormsOnly)
     };
     for (const auto &c : cases)
         EXPECT_EQ(foldedCMap(c.cmap), c.folded) << c.cmap;
+}
+
+TEST(PdfFinish, ActualTextsFoldLikeTextMappings)
+{
+    const struct
+    {
+        const char *content;
+        const char *folded;
+    } cases[] = {
+        // Chromium's text of a lam-alef glyph, in reading order, goes in page order.
+        {"/Span <</ActualText <feff06440627>>> BDC 0 0 Td <0001> Tj EMC",
+         "/Span <</ActualText <feff06270644>>> BDC 0 0 Td <0001> Tj EMC"},
+        // A presentation form and a radical in the text of a glyph fold.
+        {"/Span<</ActualText<FEFFFEFB>>>BDC /Span <</ActualText <feff2ee6>>> BDC",
+         "/Span<</ActualText<feff06270644>>>BDC /Span <</ActualText <feff9e1f>>> BDC"},
+        // Left-to-right text, and one right-to-left letter, stay; so do other strings.
+        {"/Span <</ActualText <feff00660069>>> BDC <feff2ee6> Tj /Span <</ActualText <feff0644>>> "
+         "BDC",
+         "/Span <</ActualText <feff00660069>>> BDC <feff2ee6> Tj /Span <</ActualText <feff0644>>> "
+         "BDC"},
+        // An inline image's data is no string, whatever its bytes.
+        {"BI /W 1 /H 1 ID ((( EI /ActualText <feff2ee6>",
+         "BI /W 1 /H 1 ID ((( EI /ActualText <feff9e1f>"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(foldedActualTexts(c.content), c.folded) << c.content;
+}
+
+// The pictures that pdfimages finds in a PDF, each file's bytes.
+std::vector<std::string> ImagesOf(const fs::path &pdf, const fs::path &folder)
+{
+    fs::create_directories(folder);
+    EXPECT_EQ(RunProcess({"pdfimages", "-all", pdf.string(), (folder / "image").string()}).ExitCode,
+              0);
+    std::vector<std::string> images;
+    for (const auto &file : fs::directory_iterator(folder)) {
+        std::ifstream in(file.path(), std::ios::binary);
+        images.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return images;
+}
+
+TEST(PdfFinish, PicturesTheRendererCompressedAgainAreThemselvesOnceMore)
+{
+    TempHome temp;
+    // A JPEG picture, and one of the same size that looks otherwise: a 24-bit BMP of one
+    // colour.
+    const fs::path photo = fs::path(TEST_DATA_DIR) / "src" / "pic-photo.jpg";
+    fs::copy_file(photo, temp.Path() / "photo.jpg");
+    std::ifstream in(photo, std::ios::binary);
+    const std::string photoBytes((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+    {
+        const int width = 160;
+        const int height = 100;
+        const uint32_t pixelBytes = width * height * 3;
+        std::string bmp = "BM";
+        const auto put = [&bmp](uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                bmp += char((value >> (8 * i)) & 0xFF);
+        };
+        put(54 + pixelBytes, 4), put(0, 4), put(54, 4), put(40, 4), put(width, 4), put(height, 4);
+        put(1, 2), put(24, 2), put(0, 4), put(pixelBytes, 4), put(2835, 4), put(2835, 4);
+        put(0, 4), put(0, 4);
+        for (uint32_t i = 0; i < width * height; ++i)
+            bmp += "\x3C\xA0\x28"; // blue, green, red
+        std::ofstream(temp.Path() / "plain.bmp", std::ios::binary) << bmp;
+    }
+    const auto finished = RenderAndFinish(
+        temp, "<html><body><p><img src=\"photo.jpg\"> <img src=\"plain.bmp\"></p></body></html>",
+        "title\tPictures\n", true);
+    ASSERT_EQ(finished.ExitCode, 0) << finished.Errors;
+
+    // The renderer stores each picture as a JPEG of its own. Finished, the photo is its file
+    // again, and the BMP its pixels without loss (nor the photo's bytes).
+    const auto raw = ImagesOf(temp.Path() / "raw.pdf", temp.Path() / "raw-images");
+    ASSERT_EQ(raw.size(), 2u);
+    EXPECT_EQ(std::ranges::count(raw, photoBytes), 0);
+    const auto images = ImagesOf(temp.Path() / "book.pdf", temp.Path() / "images");
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(std::ranges::count(images, photoBytes), 1);
+    const std::string list =
+        RunProcess({"pdfimages", "-list", (temp.Path() / "book.pdf").string()}).Output;
+    EXPECT_NE(list.find("image     160   100  rgb     3   8  jpeg"), std::string::npos) << list;
+    EXPECT_NE(list.find("image     160   100  rgb     3   8  image"), std::string::npos) << list;
 }
 
 TEST(PdfFinish, WhatIsNoPdfFailsWithItsReasonAndLeavesNothing)

@@ -7,6 +7,7 @@
 #include "runclaim.h"
 #include "testsupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -154,6 +155,48 @@ TEST_P(PrintedBook, PicturesThatClaimAHugeSizeAreLeftOutInBoundedMemory)
     getrusage(RUSAGE_SELF, &self);
     getrusage(RUSAGE_CHILDREN, &tools);
     EXPECT_LT(size_t(self.ru_maxrss + tools.ru_maxrss) * 1024, size_t(1) << 30);
+}
+
+// The largest sampling factor of a JPEG's colour components: 1 keeps colour at full
+// resolution, 2 halves it. 0 for what is no JPEG.
+int JpegSampling(const std::string &jpeg)
+{
+    for (size_t pos = 2; pos + 4 <= jpeg.size();) {
+        const auto at = [&jpeg](size_t i) { return static_cast<unsigned char>(jpeg[i]); };
+        if (at(pos) != 0xFF)
+            return 0;
+        const int marker = at(pos + 1);
+        if ((marker == 0xC0 || marker == 0xC1 || marker == 0xC2) && pos + 10 < jpeg.size()) {
+            int largest = 0;
+            for (size_t c = 0; c < at(pos + 9) && pos + 11 + 3 * c < jpeg.size(); ++c)
+                largest = std::max({largest, at(pos + 11 + 3 * c) >> 4, at(pos + 11 + 3 * c) & 15});
+            return largest;
+        }
+        pos += 2 + (size_t(at(pos + 2)) << 8 | at(pos + 3));
+    }
+    return 0;
+}
+
+TEST_P(PrintedBook, GifLineArtKeepsItsColourOnThePage)
+{
+    // The book's GIF, a blue circle and an orange bar, goes to the page as the JPEG copy made
+    // of it, colour at full resolution; wkhtmltopdf would store it again at half.
+    Conversion conversion(m_out);
+    conversion.Add(kData / "oldformat.azw");
+    conversion.Run();
+    ASSERT_EQ(conversion.State(0), JobState::Finished);
+    const fs::path images = m_home.Path() / "images";
+    fs::create_directories(images);
+    ASSERT_EQ(RunProcess({"pdfimages", "-all", "-f", "4", "-l", "4",
+                          (m_out / "oldformat.pdf").string(), (images / "i").string()})
+                  .ExitCode,
+              0);
+    const std::string list =
+        RunProcess({"pdfimages", "-list", "-f", "4", "-l", "4", (m_out / "oldformat.pdf").string()})
+            .Output;
+    ASSERT_NE(list.find("image     120    80  rgb     3   8  jpeg"), std::string::npos) << list;
+    // pdfimages numbers the pictures in the order of the page: the GIF comes first.
+    EXPECT_EQ(JpegSampling(Bytes(images / "i-000.jpg")), 1);
 }
 
 TEST_P(PrintedBook, TextKeepsItsNonAsciiCharacters)

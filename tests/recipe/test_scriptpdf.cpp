@@ -5,6 +5,7 @@
 #include "pdffacts.h"
 #include "recipefixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <regex>
@@ -21,9 +22,8 @@ class ScriptPdf : public EachRenderer
 };
 TARNWICK_EACH_RENDERER(ScriptPdf);
 
-// The PDF's text as a reader would search it: compatibility forms folded (an Arabic ligature
-// of several letters comes back as one presentation form), direction marks dropped, every run
-// of white space one blank.
+// The PDF's text as a reader would search it: compatibility forms folded, direction marks
+// dropped, every run of white space one blank.
 std::string SearchableText(const fs::path &pdf)
 {
     const std::string text = RunProcess({"pdftotext", "-enc", "UTF-8", pdf.string(), "-"}).Output;
@@ -213,4 +213,35 @@ TEST_P(ScriptPdf, AnArabicBookRunsRightToLeftAndWrapsWithinThePage)
     EXPECT_GT(rightmost, width - side - 10);
     for (const auto &[top, end] : lines)
         EXPECT_NEAR(end, rightmost, 1) << "line at " << top;
+}
+
+TEST_P(ScriptPdf, TextReadsBackAsWrittenWithoutStandInsAndWithEmoji)
+{
+    const fs::path pdf = Convert("searchable.azw");
+    // The text exactly as a reader copies it, nothing folded here.
+    const std::string text = RunProcess({"pdftotext", "-enc", "UTF-8", pdf.string(), "-"}).Output;
+    // 鸟 and 风 are drawn with the glyphs of the radicals U+2EE6 and U+2EDB.
+    EXPECT_NE(text.find("春眠不觉晓，处处闻啼鸟。夜来风雨声，花落知多少。"), std::string::npos)
+        << text;
+    // Lam-alef in each of its forms, as letters in reading order; the line's words come in the
+    // reader's order, so each is looked for alone.
+    for (const char *word : {"الآن", " لا ", "الأطفال", "إلا", "والإنسان"})
+        EXPECT_NE(text.find(word), std::string::npos) << word << " in\n" << text;
+    for (const char32_t standIn : {0x2EE6, 0x2EDB, 0xFEFB, 0xFEFC, 0xFEF5, 0xFEF7, 0xFEF9}) {
+        std::string utf8;
+        icu::UnicodeString(UChar32(standIn)).toUTF8String(utf8);
+        EXPECT_EQ(text.find(utf8), std::string::npos) << std::hex << uint32_t(standIn);
+    }
+    // The emoji is in the text, and drawn: from Symbola, embedded like every other font.
+    EXPECT_NE(text.find("When the alarm 🚨 sounds, leave the building."), std::string::npos) << text;
+    const std::vector<FontLine> fonts = Fonts(pdf);
+    EXPECT_TRUE(std::ranges::any_of(fonts, [](const FontLine &font) {
+        return font.name.ends_with("+Symbola") && font.embedded;
+    }));
+    // A character that no font has prints as a stand-in and reads back as itself.
+    EXPECT_NE(text.find("A face no font has yet: 🫨 and nothing else."), std::string::npos)
+        << text;
+    const std::string bytes =
+        RunProcess({"qpdf", "--qdf", "--object-streams=disable", pdf.string(), "-"}).Output;
+    EXPECT_EQ(bytes.find("tarnwick-"), std::string::npos);
 }

@@ -13,7 +13,8 @@
 // The file is UTF-8, one "key<TAB>value" line each; an outline line is
 // "outline<TAB>level<TAB>target<TAB>title". Each "text<TAB>words" line holds the text of the
 // next text mark, numbered from 0: the HTML wraps words whose glyphs do not read back as
-// their letters in a link to "tarnwick-text:<n>". Unknown keys are skipped.
+// their letters in a link to "tarnwick-text:<n>" or "tarnwick-standin:<n>". Unknown keys are
+// skipped.
 namespace finishnotes {
 
 inline constexpr std::string_view kAnchorPrefix = "#tarnwick-anchor-";
@@ -21,6 +22,9 @@ inline constexpr std::string_view kLinkPrefix = "#tarnwick-link-";
 // Not a place in the document: the renderer looks up every such place for every link before
 // it prints, which tens of thousands of marks would make take hours.
 inline constexpr std::string_view kTextPrefix = "tarnwick-text:";
+// The same for a word with a character that no font draws, printed with a stand-in for it;
+// unlike the others, these marks are for every renderer.
+inline constexpr std::string_view kStandInPrefix = "tarnwick-standin:";
 inline constexpr std::string_view kExtension = ".notes";
 
 struct OutlineEntry

@@ -27,7 +27,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <string>
@@ -165,41 +164,6 @@ public:
     QStringList Pdf;
 };
 
-// Chromium gives a lam-alef ligature the text of its two letters, which readers, reading the
-// line right to left, put back as alef-lam; as the one presentation form it stands for, the
-// ligature reads (and, folded as searches fold, searches) as written.
-void foldLigatureText(QPDFObjectHandle stream)
-{
-    // Lam with alef, alef with hamza above, below, with madda; and each one's isolated form.
-    static constexpr std::pair<std::string_view, std::string_view> kLigatures[] = {
-        {"06440627", "FEFB"}, {"06440623", "FEF7"}, {"06440625", "FEF9"}, {"06440622", "FEF5"}};
-    if (!stream.isStream())
-        return;
-    const std::shared_ptr<Buffer> data = stream.getStreamData();
-    std::string content(reinterpret_cast<const char *>(data->getBuffer()), data->getSize());
-    bool changed = false;
-    for (const auto &[letters, ligature] : kLigatures) {
-        // Hex digits in either case.
-        for (const bool upper : {true, false}) {
-            std::string from = "/ActualText <FEFF" + std::string(letters) + '>';
-            std::string to = "/ActualText <FEFF" + std::string(ligature) + '>';
-            if (!upper) {
-                std::ranges::transform(from, from.begin(),
-                                       [](char c) { return char(std::tolower(c)); });
-                std::ranges::transform(to, to.begin(),
-                                       [](char c) { return char(std::tolower(c)); });
-            }
-            for (size_t at = content.find(from); at != std::string::npos;
-                 at = content.find(from, at + to.size())) {
-                content.replace(at, from.size(), to);
-                changed = true;
-            }
-        }
-    }
-    if (changed)
-        stream.replaceStreamData(content, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-}
-
 // The parts' PDFs as one.
 void join(const QStringList &parts, const QString &output)
 {
@@ -212,16 +176,8 @@ void join(const QStringList &parts, const QString &output)
         auto source = std::make_unique<QPDF>();
         source->setSuppressWarnings(true);
         source->processFile(QFile::encodeName(part).constData());
-        for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(*source).getAllPages()) {
-            QPDFObjectHandle contents = page.getObjectHandle().getKey("/Contents");
-            if (contents.isArray()) {
-                for (QPDFObjectHandle stream : contents.aitems())
-                    foldLigatureText(stream);
-            } else {
-                foldLigatureText(contents);
-            }
+        for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(*source).getAllPages())
             pages.addPage(page, false);
-        }
         sources.push_back(std::move(source));
     }
     writePdfWhole(joined, QFile::encodeName(output).toStdString());

@@ -1,6 +1,7 @@
 #include "scripttext.h"
 
 #include "finishnotes.h"
+#include "glyphcoverage.h"
 #include "htmlsanitizer.h"
 #include "htmltokens.h"
 #include "textcodec.h"
@@ -22,7 +23,9 @@ constexpr std::array<std::string_view, 10> kNoRunningText = {
     "svg",    "math",  "textarea", "select", "option",
     "button", "title", "style",    "script", "noscript"};
 
-// Scripts whose glyphs do not map back to their letters one by one, in order.
+// Scripts whose glyphs do not map back to their letters one by one, in order; and characters
+// beyond the Basic Multilingual Plane (emoji, rarer ideographs), whose glyphs wkhtmltopdf maps
+// back to no text at all.
 bool needsMark(char32_t c)
 {
     return (c >= 0x0900 && c <= 0x0FFF) || // Indic, Sinhala, Thai, Lao, Tibetan
@@ -32,7 +35,8 @@ bool needsMark(char32_t c)
            (c >= 0x1CD0 && c <= 0x1CFF) || // Vedic extensions
            (c >= 0xA8E0 && c <= 0xA8FF) || // Devanagari extended
            (c >= 0xA980 && c <= 0xA9FF) || // Javanese
-           (c >= 0xAA60 && c <= 0xAA7F);   // Myanmar extended
+           (c >= 0xAA60 && c <= 0xAA7F) || // Myanmar extended
+           c >= 0x10000;
 }
 
 bool isRightToLeftLetter(char32_t c)
@@ -196,18 +200,25 @@ private:
         for (size_t i = 0; i < letters.size(); ++i) {
             if (wrap != wraps.end() && wrap->first == i) {
                 if (wrap->mark) {
-                    out += "<a class=\"tarnwick-text\" href=\"" +
-                           std::string(finishnotes::kTextPrefix) + std::to_string(m_texts.size()) +
-                           "\">";
+                    bool standIn = false;
                     std::string word;
-                    for (size_t k = wrap->first; k < wrap->last; ++k)
+                    for (size_t k = wrap->first; k < wrap->last; ++k) {
                         AppendUtf8(word, letters[k].cp);
+                        standIn = standIn || !drawable(letters[k].cp);
+                    }
+                    out += "<a class=\"tarnwick-text\" href=\"" +
+                           std::string(standIn ? finishnotes::kStandInPrefix
+                                               : finishnotes::kTextPrefix) +
+                           std::to_string(m_texts.size()) + "\">";
                     m_texts.push_back(std::move(word));
                 } else {
                     out += "<tarnwick-run>";
                 }
             }
-            out.append(raw.substr(letters[i].begin, letters[i].end - letters[i].begin));
+            if (wrap != wraps.end() && wrap->mark && !drawable(letters[i].cp))
+                out += "\uFFFD";
+            else
+                out.append(raw.substr(letters[i].begin, letters[i].end - letters[i].begin));
             if (wrap != wraps.end() && wrap->last == i + 1) {
                 out += wrap->mark ? "</a>" : "</tarnwick-run>";
                 ++wrap;
@@ -219,13 +230,22 @@ private:
         }
     }
 
+    // Whether a font draws the character; what draws nothing anyway (white space, controls,
+    // joiners and variation selectors) counts as drawn, and so does all before U+0590 (Latin
+    // to Armenian), which DejaVu has.
+    bool drawable(char32_t c) const
+    {
+        const auto cp = static_cast<UChar32>(c);
+        return c < 0x0590 || u_isUWhiteSpace(cp) || u_charType(cp) == U_CONTROL_CHAR ||
+               u_hasBinaryProperty(cp, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || someFontDraws(c);
+    }
+
     // The words that need a mark, cut where the renderer could break the line.
     std::vector<Wrap> markedWords(const std::vector<Letter> &letters)
     {
         std::vector<Wrap> words;
-        if (!m_lines || m_inLink > 0 ||
-            std::none_of(letters.begin(), letters.end(),
-                         [](const Letter &l) { return needsMark(l.cp); }))
+        const auto marked = [this](const Letter &l) { return needsMark(l.cp) || !drawable(l.cp); };
+        if (!m_lines || m_inLink > 0 || std::none_of(letters.begin(), letters.end(), marked))
             return words;
         icu::UnicodeString text;
         std::vector<int32_t> starts; // of each letter in `text`
@@ -249,8 +269,7 @@ private:
                 ++first;
             while (last > first && isBlank(letters[last - 1].cp))
                 --last;
-            if (std::any_of(letters.begin() + long(first), letters.begin() + long(last),
-                            [](const Letter &l) { return needsMark(l.cp); }))
+            if (std::any_of(letters.begin() + long(first), letters.begin() + long(last), marked))
                 words.push_back({first, last, true});
         }
         return words;

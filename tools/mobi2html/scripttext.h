@@ -10,8 +10,9 @@ namespace m2h {
 
 // The renderer writes a PDF's text as the glyphs it draws, each read back as the one letter
 // that the font maps to it. Where shaping joins, reorders or substitutes letters (the Indic
-// scripts, Thai and their neighbours) that loses or scrambles the text. Each word in those
-// scripts is therefore wrapped in a link to "tarnwick-text:<n>" (finishnotes::kTextPrefix),
+// scripts, Thai and their neighbours) that loses or scrambles the text; wkhtmltopdf gives
+// characters beyond U+FFFF no text at all. Each word in those scripts or with such characters
+// is therefore wrapped in a link to "tarnwick-text:<n>" (finishnotes::kTextPrefix),
 // n counting from 0; the renderer turns it into a link box around the word's glyphs, and the
 // finishing step gives those glyphs the word's text (`texts[n]`).
 //
@@ -19,6 +20,9 @@ namespace m2h {
 // or <wbr> allows, and it misplaces letters that share a run with punctuation, digits or
 // other scripts: such text gets a <wbr> after each space, and those stretches go into
 // <tarnwick-run> elements of their own.
+//
+// A character that no installed font has the renderer draws as nothing, and gives no text. It is
+// printed as U+FFFD in a mark to "tarnwick-standin:<n>", whose text is the word as written.
 //
 // Readies body HTML in sanitizeHtml's form for every script: font lists in style and face
 // attributes and <style> elements are extended by `fonts`, and running text is prepared as

@@ -8,28 +8,25 @@
 #include <string>
 
 #define STB_IMAGE_IMPLEMENTATION
-#define STBI_NO_STDIO
-#define STBI_FAILURE_USERMSG
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "stbimage.h"
 
 namespace {
 
-struct StbFree
+QPDFObjectHandle imageDictionary(int width, int height, const char *colourSpace)
 {
-    void operator()(unsigned char *pixels) const { stbi_image_free(pixels); }
-};
+    QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(width));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(height));
+    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(colourSpace));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    return dict;
+}
 
-// The number of colour components of a baseline or progressive JPEG, or 0.
-int jpegComponents(const std::string &data)
+} // namespace
+
+int jpegComponents(std::string_view data)
 {
     if (data.size() < 4 || static_cast<unsigned char>(data[0]) != 0xFF ||
         static_cast<unsigned char>(data[1]) != 0xD8)
@@ -49,20 +46,6 @@ int jpegComponents(const std::string &data)
     }
     return 0;
 }
-
-QPDFObjectHandle imageDictionary(int width, int height, const char *colourSpace)
-{
-    QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
-    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(width));
-    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(height));
-    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(colourSpace));
-    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-    return dict;
-}
-
-} // namespace
 
 std::optional<CoverPicture> loadCoverPicture(QPDF &pdf, const std::filesystem::path &file)
 {
@@ -90,8 +73,7 @@ std::optional<CoverPicture> loadCoverPicture(QPDF &pdf, const std::filesystem::p
 
     int width = 0;
     int height = 0;
-    const std::unique_ptr<unsigned char, StbFree> pixels(
-        stbi_load_from_memory(bytes, size, &width, &height, &components, 4));
+    const StbPixels pixels(stbi_load_from_memory(bytes, size, &width, &height, &components, 4));
     if (!pixels)
         return std::nullopt;
     std::string rgb(size_t(width) * size_t(height) * 3, '\0');

@@ -6,6 +6,7 @@
 #include "pdfoutline.h"
 #include "pdftextlayer.h"
 #include "pdfwrite.h"
+#include "picturerestore.h"
 #include "textmapping.h"
 
 #include <algorithm>
@@ -68,6 +69,8 @@ public:
         if (m_pages.empty())
             throw std::runtime_error("the PDF has no pages");
 
+        // Before the text marks' spans go in: those hold the book's words as written.
+        foldActualTexts(m_pdf);
         restoreText();
         collectPlaces();
         fixLinks();
@@ -78,6 +81,7 @@ public:
         setInformation();
         nameFontSubsets(m_pdf);
         foldTextMappings(m_pdf);
+        restorePictures(m_pdf, m_options.pictureFolder);
 
         writePdfWhole(m_pdf, output);
     }
@@ -122,11 +126,16 @@ private:
             std::vector<QPDFObjectHandle> kept;
             for (QPDFObjectHandle annotation : annotations.aitems()) {
                 const auto uri = linkUri(annotation);
-                if (!uri || !uri->starts_with(finishnotes::kTextPrefix)) {
+                const std::string_view prefix =
+                    !uri                                            ? std::string_view()
+                    : uri->starts_with(finishnotes::kTextPrefix)    ? finishnotes::kTextPrefix
+                    : uri->starts_with(finishnotes::kStandInPrefix) ? finishnotes::kStandInPrefix
+                                                                    : std::string_view();
+                if (prefix.empty()) {
                     kept.push_back(annotation);
                     continue;
                 }
-                const int text = finishnotes::targetOf(*uri, finishnotes::kTextPrefix);
+                const int text = finishnotes::targetOf(*uri, prefix);
                 QPDFObjectHandle rect = annotation.getKey("/Rect");
                 if (text >= 0 && rect.isRectangle())
                     marks.push_back({text, rect.getArrayAsRectangle()});

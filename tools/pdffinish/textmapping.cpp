@@ -1,8 +1,13 @@
 #include "textmapping.h"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFTokenizer.hh>
 #include <qpdf/QUtil.hh>
 #include <set>
 #include <unicode/normalizer2.h>
@@ -11,6 +16,16 @@
 #include <vector>
 
 namespace {
+
+// Each character of the CJK Radicals Supplement that stands for a unified ideograph, with it.
+struct Radical
+{
+    UChar32 radical;
+    UChar32 ideograph;
+};
+constexpr Radical kRadicals[] = {
+#include "radicals.inc"
+};
 
 bool isFolded(UChar32 c)
 {
@@ -21,15 +36,73 @@ bool isFolded(UChar32 c)
            (c >= 0xFE70 && c <= 0xFEFF);
 }
 
-bool hasRightToLeft(const icu::UnicodeString &text)
+bool isRightToLeft(UChar32 c)
 {
-    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
-        const UCharDirection direction = u_charDirection(text.char32At(i));
-        if (direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC)
-            return true;
-    }
-    return false;
+    const UCharDirection direction = u_charDirection(c);
+    return direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC;
 }
+
+bool isLeftToRight(UChar32 c)
+{
+    return u_charDirection(c) == U_LEFT_TO_RIGHT;
+}
+
+// The characters one folded code point stands for.
+icu::UnicodeString foldedOne(UChar32 c, const icu::Normalizer2 &nfkc, UErrorCode &status)
+{
+    if (c >= 0x2E80 && c <= 0x2EFF) {
+        // The supplement's radicals have no compatibility mappings; Unicode lists the
+        // ideographs they look like apart from them.
+        const auto found = std::ranges::lower_bound(kRadicals, c, {}, &Radical::radical);
+        return found != std::end(kRadicals) && found->radical == c
+                   ? icu::UnicodeString(found->ideograph)
+                   : icu::UnicodeString(c);
+    }
+    return nfkc.normalize(icu::UnicodeString(c), status);
+}
+
+} // namespace
+
+std::optional<icu::UnicodeString> foldedGlyphText(const icu::UnicodeString &text)
+{
+    bool fold = false;
+    bool rightToLeft = false;
+    bool leftToRight = false;
+    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+        const UChar32 c = text.char32At(i);
+        fold = fold || isFolded(c);
+        rightToLeft = rightToLeft || isRightToLeft(c);
+        leftToRight = leftToRight || isLeftToRight(c);
+    }
+    if (!fold && !(rightToLeft && !leftToRight && text.countChar32() > 1))
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2 *nfkc = icu::Normalizer2::getNFKCInstance(status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    std::vector<UChar32> letters;
+    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+        const UChar32 c = text.char32At(i);
+        const icu::UnicodeString one = isFolded(c) ? foldedOne(c, *nfkc, status) : c;
+        for (int32_t k = 0; k < one.length(); k = one.moveIndex32(k, 1))
+            letters.push_back(one.char32At(k));
+    }
+    if (U_FAILURE(status))
+        return std::nullopt;
+    // A glyph's text stands in the line where its glyph does, and a right-to-left line's
+    // glyphs go from left to right, against the reading order. Readers give the letters of a
+    // glyph places across it in the order of its text and read the line back from the right:
+    // the letters of a right-to-left glyph (lam-alef, a letter with its vowel sign) go in
+    // reverse too, or lam-alef would read alef-lam.
+    if (!leftToRight && std::ranges::any_of(letters, isRightToLeft))
+        std::ranges::reverse(letters);
+    icu::UnicodeString out;
+    for (const UChar32 c : letters)
+        out.append(c);
+    return out != text ? std::optional(out) : std::nullopt;
+}
+
+namespace {
 
 // A hex string's bytes as UTF-16BE text, or nothing when it is no such text.
 std::optional<icu::UnicodeString> utf16Of(std::string_view hex)
@@ -52,37 +125,6 @@ std::string hexOf(const icu::UnicodeString &text)
         bytes += char(text.charAt(i) & 0xFF);
     }
     return '<' + QUtil::hex_encode(bytes) + '>';
-}
-
-// The target folded, or nothing when it needs no folding.
-std::optional<icu::UnicodeString> folded(const icu::UnicodeString &text)
-{
-    bool any = false;
-    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1))
-        any = any || isFolded(text.char32At(i));
-    if (!any)
-        return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2 *nfkc = icu::Normalizer2::getNFKCInstance(status);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    icu::UnicodeString out;
-    bool changed = false;
-    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
-        const UChar32 c = text.char32At(i);
-        icu::UnicodeString one(c);
-        if (isFolded(c)) {
-            const icu::UnicodeString normal = nfkc->normalize(one, status);
-            // Readers reverse the letters of a glyph that stands for several right-to-left
-            // ones (lam-alef would read alef-lam); such a ligature keeps its one code point.
-            if (normal.countChar32() == 1 || !hasRightToLeft(normal)) {
-                changed = changed || normal != one;
-                one = normal;
-            }
-        }
-        out.append(one);
-    }
-    return U_SUCCESS(status) && changed ? std::optional(out) : std::nullopt;
 }
 
 // Reads a CMap token by token; only the targets of bfchar and bfrange entries change.
@@ -169,7 +211,7 @@ private:
         const auto text = utf16Of(token.text.substr(1, token.text.size() - 2));
         if (!text)
             return;
-        if (const auto changed = folded(*text))
+        if (const auto changed = foldedGlyphText(*text))
             m_edits.push_back({token.begin, token.begin + token.text.size(), hexOf(*changed)});
     }
 
@@ -192,7 +234,7 @@ private:
         std::string list = "[";
         for (int i = 0; i < count; ++i) {
             const icu::UnicodeString one(char16_t(first->charAt(0) + i));
-            list += hexOf(folded(one).value_or(one));
+            list += hexOf(foldedGlyphText(one).value_or(one));
         }
         m_edits.push_back({target.begin, target.begin + target.text.size(), list + "]"});
     }
@@ -244,6 +286,16 @@ private:
     std::vector<Edit> m_edits;
 };
 
+// The stream's data replaced by `rewrite` of it, where that changes it.
+void rewriteStream(QPDFObjectHandle stream, std::string (*rewrite)(std::string_view))
+{
+    const std::shared_ptr<Buffer> data = stream.getStreamData();
+    const std::string_view was(reinterpret_cast<const char *>(data->getBuffer()), data->getSize());
+    std::string changed = rewrite(was);
+    if (changed != was)
+        stream.replaceStreamData(changed, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+}
+
 } // namespace
 
 std::string foldedCMap(std::string_view cmap)
@@ -260,12 +312,63 @@ void foldTextMappings(QPDF &pdf)
         QPDFObjectHandle map = font.getKey("/ToUnicode");
         if (!map.isStream() || !done.insert(map.getObjGen()).second)
             continue;
-        const std::shared_ptr<Buffer> data = map.getStreamData();
-        const std::string_view cmap(reinterpret_cast<const char *>(data->getBuffer()),
-                                    data->getSize());
-        std::string changed = foldedCMap(cmap);
-        if (changed != cmap)
-            map.replaceStreamData(changed, QPDFObjectHandle::newNull(),
-                                  QPDFObjectHandle::newNull());
+        rewriteStream(map, foldedCMap);
+    }
+}
+
+std::string foldedActualTexts(std::string_view content)
+{
+    if (content.find("/ActualText") == std::string_view::npos)
+        return std::string(content);
+    const auto input = std::make_shared<BufferInputSource>("page content", std::string(content));
+    QPDFTokenizer tokenizer;
+    tokenizer.allowEOF();
+    std::string out;
+    size_t copied = 0;
+    bool named = false; // the token before was /ActualText
+    for (;;) {
+        const QPDFTokenizer::Token token = tokenizer.readToken(input, "page content", true);
+        const auto type = token.getType();
+        if (type == QPDFTokenizer::tt_eof || type == QPDFTokenizer::tt_bad)
+            break;
+        if (named && type == QPDFTokenizer::tt_string) {
+            const auto text = icu::UnicodeString::fromUTF8(
+                QPDFObjectHandle::newString(token.getValue()).getUTF8Value());
+            if (const auto changed = foldedGlyphText(text)) {
+                const auto at = size_t(input->getLastOffset());
+                std::string utf8;
+                out.append(content.substr(copied, at - copied));
+                out += QPDFObjectHandle::newUnicodeString(changed->toUTF8String(utf8)).unparse();
+                copied = at + token.getRawValue().size();
+            }
+        }
+        named = type == QPDFTokenizer::tt_name && token.getValue() == "/ActualText";
+        if (type == QPDFTokenizer::tt_word && token.getValue() == "ID") {
+            // An inline image's data follows the blank after ID.
+            char blank = 0;
+            input->read(&blank, 1);
+            tokenizer.expectInlineImage(input);
+            tokenizer.readToken(input, "page content", true);
+        }
+    }
+    if (copied == 0)
+        return std::string(content);
+    out.append(content.substr(copied));
+    return out;
+}
+
+void foldActualTexts(QPDF &pdf)
+{
+    for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+        QPDFObjectHandle contents = page.getObjectHandle().getKey("/Contents");
+        std::vector<QPDFObjectHandle> streams;
+        if (contents.isArray())
+            streams = contents.getArrayAsVector();
+        else
+            streams.push_back(contents);
+        for (QPDFObjectHandle stream : streams) {
+            if (stream.isStream())
+                rewriteStream(stream, foldedActualTexts);
+        }
     }
 }
