@@ -48,6 +48,10 @@ cp "$work/sample.mobi" "$here/sample.azw"
 # every length.
 make typeset new "Typeset Sample" "Ada Testwright"
 cp "$work/typeset.mobi" "$here/typeset.azw"
+# The same book in the old format, which writes headings as paragraphs in <font size> and
+# preformatted text as lines of <tt> ended by <br>.
+make typeset old "Typeset Old Sample" "Ada Testwright"
+cp "$work/typeset.mobi" "$here/typeset-old.azw"
 
 make hostile both "Hostile Sample" "Ada Testwright"
 cp "$work/hostile.mobi" "$here/hostile.azw"

@@ -148,33 +148,6 @@ TEST(BookParts, MarkLinksCanBeTakenOutKeepingTheirWords)
     EXPECT_EQ(bodyOf(parts[0]), "<p>one <a href=\"#x\"><b>two</b></a></p>");
 }
 
-TEST(BookParts, LongRunsOfAsciiGetPlacesToBreakAndNothingElseChanges)
-{
-    bookparts::Options options;
-    options.breakRunsOf = 8;
-    const struct
-    {
-        std::string body;
-        std::string printed;
-    } cases[] = {
-        {"<p>Short words stay as they are.</p>", "<p>Short words stay as they are.</p>"},
-        {"<p>see https://example.org/a/b</p>", "<p>see https://<wbr>example.<wbr>org/a/b</p>"},
-        {"<code>abcdefghijklmnopqrstuvwxyz</code>", "<code>abcdefghijklmnop<wbr>qrstuvwxyz</code>"},
-        // A character reference is one character; tags and attributes are no text.
-        {"<p>a&amp;b&amp;c&amp;d_e<a href=\"#a_b_c_d_e_f_g_h\">f</a></p>",
-         "<p>a&amp;b&amp;c&amp;d_<wbr>e<a href=\"#a_b_c_d_e_f_g_h\">f</a></p>"},
-        {"<style>a_b_c_d_e_f_g_h_i{}</style>", "<style>a_b_c_d_e_f_g_h_i{}</style>"},
-        // Other scripts break by their own rules.
-        {"<p>\u0e2b\u0e19\u0e31\u0e07\u0e2a\u0e37\u0e2d\u0e02\u0e2d\u0e07\u0e40\u0e23\u0e32</p>",
-         "<p>\u0e2b\u0e19\u0e31\u0e07\u0e2a\u0e37\u0e2d\u0e02\u0e2d\u0e07\u0e40\u0e23\u0e32</p>"},
-    };
-    for (const auto &c : cases) {
-        const auto parts = bookparts::split(kHead + c.body + kTail, options);
-        ASSERT_EQ(parts.size(), 1u);
-        EXPECT_EQ(bodyOf(parts[0]), c.printed) << c.body;
-    }
-}
-
 TEST(BookParts, ADocumentWithoutABodyOrWithBrokenMarkupStaysWhole)
 {
     for (const std::string &html :

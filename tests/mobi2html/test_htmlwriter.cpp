@@ -46,7 +46,8 @@ TEST(HtmlWriter, JoinsPartsIntoOneDocument)
     EXPECT_LT(base, flow);
     EXPECT_LT(flow, head);
     EXPECT_LT(head, html.find("</head>"));
-    EXPECT_NE(html.find("pre, xmp, listing { white-space: pre-wrap; }"), std::string::npos);
+    EXPECT_NE(html.find("pre, xmp, listing, p.tarnwick-code { white-space: pre-wrap; }"),
+              std::string::npos);
     EXPECT_NE(html.find(".bg { background: none }"), std::string::npos);
 
     // Parts in order; the body's class survives on a wrapper; part links become links to

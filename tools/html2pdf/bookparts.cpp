@@ -247,38 +247,7 @@ public:
     std::vector<Cut> m_cuts;
 
 private:
-    void appendText(std::string_view text)
-    {
-        const size_t longRun = m_options.breakRunsOf;
-        if (longRun == 0) {
-            m_out.append(text);
-            return;
-        }
-        for (size_t i = 0; i < text.size(); ++i) {
-            const char c = text[i];
-            if (c == '&') {
-                // A character reference is one character, and no place to break.
-                const size_t end = text.find(';', i);
-                const size_t stop = end != std::string_view::npos && end - i <= 32 ? end : i;
-                m_out.append(text.substr(i, stop + 1 - i));
-                i = stop;
-                ++m_run;
-                continue;
-            }
-            m_out += c;
-            // Letters of other scripts have their own rules for where lines break.
-            if (isSpace(c) || static_cast<unsigned char>(c) >= 0x80) {
-                m_run = 0;
-                continue;
-            }
-            ++m_run;
-            const bool sign = std::string_view("/._-=?,;:)]}|\\").find(c) != std::string_view::npos;
-            if ((sign && m_run >= longRun) || m_run >= 2 * longRun) {
-                m_out += "<wbr>";
-                m_run = 0;
-            }
-        }
-    }
+    void appendText(std::string_view text) { m_out.append(text); }
 
     // Copies the markup at `open`; where the text after it goes on.
     size_t takeMarkup(size_t open)
@@ -289,7 +258,6 @@ private:
             m_out.append(m_in.substr(open, end - open));
             return end;
         }
-        m_run = 0;
         const bool endTag = open + 1 < m_in.size() && m_in[open + 1] == '/';
         const char first = open + 1 + endTag < m_in.size() ? m_in[open + 1 + endTag] : '\0';
         const bool letter = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
@@ -388,7 +356,6 @@ private:
     const Options &m_options;
     std::vector<OpenElement> m_open;
     std::vector<bool> m_breaksAfter;
-    size_t m_run = 0; // ASCII characters since the last place a line may break
 };
 
 } // namespace

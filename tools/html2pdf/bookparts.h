@@ -31,12 +31,6 @@ struct Options
     // carry a word's text to the finishing step, for a printer that writes the text of what
     // it shapes by itself.
     std::string unwrapLinksTo;
-    // A place where a line may break (<wbr>) in every run of this many letters, digits and
-    // signs of ASCII without a space: after a sign such as '/', '.' or '_' once the run is
-    // this long, and after twice as many at the latest. Long addresses and names in code then
-    // wrap without letting the printer break every word wherever it must (which Chromium pays
-    // for on every line). 0 leaves the text as it is.
-    size_t breakRunsOf = 0;
 };
 
 // The parts, each a whole document with the original's head. A part begins only where the

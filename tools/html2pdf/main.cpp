@@ -56,9 +56,10 @@ constexpr double kZoomScale = htmlmarkup::kWebKitPointsPerPixel / 0.75;
 // gives it (width="1400") whatever its maximum: here a table takes the width its cells need,
 // at most the text's.
 constexpr const char *kChromiumStyle = "table { width: auto !important; }\n"
-                                       // Lines break only where words do (see kLongRun),
-                                       // but in the cells of a table, which may have to be
-                                       // narrower than their words.
+                                       // Lines break only where words do and at the
+                                       // places to break that the HTML gives long runs of
+                                       // code: Chromium lays out every line of a text that
+                                       // may break anywhere some three times slower.
                                        "body { overflow-wrap: normal !important; }\n"
                                        // An empty inline link gets no annotation here, padded
                                        // or not, so the marks of link targets are all inline
@@ -67,10 +68,6 @@ constexpr const char *kChromiumStyle = "table { width: auto !important; }\n"
                                        "!important; vertical-align: top !important; width: 1px "
                                        "!important; height: 1px !important; padding: 0 "
                                        "!important; }\n";
-// Runs of ASCII without a space get a place to break after this many characters (at a sign)
-// or twice as many, so that they need not break anywhere: Chromium lays out every line of a
-// text that may break anywhere some three times slower.
-constexpr size_t kLongRun = 16;
 // Parts of about this much HTML print in a few seconds each: small enough that Chromium's
 // cost, which grows faster than the document, stays low, large enough that loading the head
 // again for each part costs little.
@@ -213,7 +210,6 @@ int print(const Arguments &arguments)
     options.longestPart = std::max(kLongestPart, options.partBytes);
     options.zoomScale = kZoomScale;
     options.style = kChromiumStyle;
-    options.breakRunsOf = kLongRun;
     // Chromium gives every glyph the text it was shaped from, in scripts whose letters join or
     // reorder too (/ActualText, /ReversedChars): the marks for the finishing step, which does
     // the same for renderers that do not, would only come in its way.

@@ -3,18 +3,15 @@
 #include "htmlsanitizer.h"
 #include "textcodec.h"
 
+#include <algorithm>
 #include <array>
 
 namespace m2h {
 
-namespace {
-
-bool isSpace(char c)
+bool isHtmlSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
-
-} // namespace
 
 const std::string *HtmlToken::attribute(std::string_view attributeName) const
 {
@@ -56,14 +53,14 @@ bool HtmlTokens::next(HtmlToken &token)
         inner.remove_suffix(1);
     }
     size_t i = 0;
-    while (i < inner.size() && !isSpace(inner[i]))
+    while (i < inner.size() && !isHtmlSpace(inner[i]))
         ++i;
     token.name = toLower(inner.substr(0, i));
     while (i < inner.size()) {
-        while (i < inner.size() && isSpace(inner[i]))
+        while (i < inner.size() && isHtmlSpace(inner[i]))
             ++i;
         const size_t nameStart = i;
-        while (i < inner.size() && !isSpace(inner[i]) && inner[i] != '=')
+        while (i < inner.size() && !isHtmlSpace(inner[i]) && inner[i] != '=')
             ++i;
         if (i == nameStart)
             break;
@@ -92,6 +89,32 @@ bool isVoidElement(std::string_view name)
             return true;
     }
     return false;
+}
+
+bool isPhrasingElement(std::string_view name)
+{
+    static constexpr std::array<std::string_view, 32> kPhrasing = {
+        "a",      "abbr", "b",   "bdi", "bdo",  "big",   "br",   "cite",
+        "code",   "del",  "dfn", "em",  "font", "i",     "img",  "ins",
+        "kbd",    "mark", "q",   "s",   "samp", "small", "span", "strike",
+        "strong", "sub",  "sup", "tt",  "u",    "var",   "wbr",  "tarnwick-run"};
+    return std::find(kPhrasing.begin(), kPhrasing.end(), name) != kPhrasing.end();
+}
+
+std::string withClass(std::string_view startTag, std::string_view className)
+{
+    std::string tag(startTag);
+    const size_t value = tag.find(" class=\"");
+    if (value != std::string::npos) {
+        tag.insert(value + 8, std::string(className) + ' ');
+        return tag;
+    }
+    size_t nameEnd = 1;
+    while (nameEnd < tag.size() && tag[nameEnd] != ' ' && tag[nameEnd] != '>' &&
+           tag[nameEnd] != '/')
+        ++nameEnd;
+    tag.insert(nameEnd, " class=\"" + std::string(className) + '"');
+    return tag;
 }
 
 } // namespace m2h

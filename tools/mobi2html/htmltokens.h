@@ -38,7 +38,16 @@ private:
     size_t m_pos = 0;
 };
 
+// Whether a character is white space as HTML counts it.
+bool isHtmlSpace(char c);
+
 // Elements that never have content or an end tag.
 bool isVoidElement(std::string_view name);
+
+// Elements that sit inside a line of text (<b>, <font>, <a>, <br>, <img> and their kin).
+bool isPhrasingElement(std::string_view name);
+
+// A start tag in the normal form with `className` added to its classes, first.
+std::string withClass(std::string_view startTag, std::string_view className);
 
 } // namespace m2h

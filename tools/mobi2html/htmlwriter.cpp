@@ -10,13 +10,16 @@
 #include "htmlsanitizer.h"
 #include "htmltokens.h"
 #include "languagetag.h"
+#include "linebreaks.h"
 #include "openelements.h"
 #include "pictureguard.h"
 #include "scripttext.h"
+#include "sizedheadings.h"
 #include "textcodec.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -34,10 +37,18 @@ namespace {
 constexpr double kBodyTextPoints = 11;
 constexpr double kSmallestZoom = 0.4;
 constexpr double kLargestZoom = 4;
+// The text block of an A5 page, 126 mm, in em of body text: a table that does not fit there
+// even word by word breaks its words anywhere. (The HTML does not know the page size; on A4
+// the block is 150 mm wide, and a table between the two keeps the last resort it need not.)
+constexpr double kTextBlockEms = 126 / 25.4 * 72 / kBodyTextPoints;
 
 // Printed-book proportions; the book's own styles come after and win where they say more.
 // Nothing may be wider than the page, or the renderer shrinks every page to fit it: long
 // words and addresses break, code wraps, boxes and pictures keep within the text width.
+// Table cells break words only at their places to break (see breakLongRuns): a cell that may
+// break a word anywhere counts as one letter wide, and the renderer then splits short words
+// in narrow columns even where the table has room. Only a table too wide for the page
+// otherwise (markWideTables) lets its cells break words anywhere.
 // The marks around words whose text the finishing step restores look like nothing at all
 // (matched by class: matching tens of thousands of addresses costs the renderer minutes). The
 // marks of link targets are empty links one pixel wide in the line they start, their width
@@ -46,9 +57,13 @@ constexpr double kLargestZoom = 4;
 // an inline block at the line's top. Inline blocks, and boxes out of the flow (absolute or
 // floating), cost the renderer far more layout: 40,000 inline blocks where inline links would
 // do doubled wkhtmltopdf's time on a book.
+// Each line of preformatted text, or of an old-format book's paragraph of code lines, is a block
+// of its own (see indentWrappedCode) whose wrapped continuation is indented by four characters;
+// such a paragraph is set in the code's face and size, which the characters are counted in.
 // A heading goes with the lines after it: the renderer ignores page-break-after, but keeps a
 // heading whole, and an invisible 3 em below it, taken back by its negative margin, counts as
-// part of it, so a heading with less room than that under it starts the next page.
+// part of it, so a heading with less room than that under it starts the next page. Old-format
+// books set headings as paragraphs in a larger <font size> (markSizedHeadings), which go so too.
 constexpr std::string_view kBaseStyle =
     R"(body { margin: 0; word-wrap: break-word; }
 h1, h2, h3, h4, h5, h6, font[size], big { line-height: 1.25; }
@@ -68,12 +83,14 @@ a.tarnwick-start-mark { display: inline !important; position: static !important;
 a.tarnwick-start-mark:before, a.tarnwick-start-mark:after { content: none !important; }
 body * { max-width: 100% !important; min-width: 0 !important; -webkit-box-sizing: border-box; box-sizing: border-box; }
 img { height: auto !important; }
-pre, xmp, listing { white-space: pre-wrap; }
-td, th { word-break: break-word; }
+pre, xmp, listing, p.tarnwick-code { white-space: pre-wrap; }
+p.tarnwick-code { font-family: monospace; }
+tarnwick-line { display: block; padding-left: 4ch; text-indent: -4ch; }
+table.tarnwick-wide td, table.tarnwick-wide th { word-break: break-word; }
 table { border-collapse: collapse; }
-h1, h2, h3, h4, h5, h6 { page-break-inside: avoid; page-break-after: avoid; }
-h1:after, h2:after, h3:after, h4:after, h5:after, h6:after { content: ""; display: block;
-  height: 3em; margin-bottom: -3em; }
+h1, h2, h3, h4, h5, h6, p.tarnwick-heading { page-break-inside: avoid; page-break-after: avoid; }
+h1:after, h2:after, h3:after, h4:after, h5:after, h6:after, p.tarnwick-heading:after {
+  content: ""; display: block; height: 3em; margin-bottom: -3em; }
 )";
 
 bool isTagAt(std::string_view lower, size_t pos, std::string_view name)
@@ -290,8 +307,14 @@ std::string lineStyle(double dominantSize)
     else
         std::snprintf(style, sizeof style, "body { line-height: %.1f; }\n", kLineSpacing);
     std::string out = style;
+    // A table's text is set at the body's size, which it would not take from <font size> around
+    // the paragraphs.
+    if (std::abs(dominantSize - kDefaultSize) > 1) {
+        std::snprintf(style, sizeof style, "table { font-size: %.2fpx; }\n", dominantSize);
+        out += style;
+    }
     std::snprintf(style, sizeof style,
-                  "pre, xmp, listing, code, tt, kbd, samp { font-size: %.2fpx; }\n"
+                  "pre, xmp, listing, code, tt, kbd, samp, p.tarnwick-code { font-size: %.2fpx; }\n"
                   "pre *, xmp *, listing *, code *, tt *, kbd *, samp * { font-size: inherit; }\n",
                   kCodeSize * dominantSize);
     return out + style;
@@ -404,7 +427,10 @@ BookDocument buildDocument(const Book &book, PictureGuard *guard)
     html += "</style>\n";
     for (const auto &sheet : sheets)
         html += "<style>\n" + sheet + "\n</style>\n";
-    html += "</head>\n<body>\n" + prepared + "</body>\n</html>\n";
+    html += "</head>\n<body>\n" +
+            indentWrappedCode(markWideTables(
+                breakLongRuns(markSizedHeadings(prepared, dominantSize)), kTextBlockEms)) +
+            "</body>\n</html>\n";
 
     document.notes.title = book.title;
     document.notes.author = book.author;
