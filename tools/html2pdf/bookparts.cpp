@@ -189,6 +189,7 @@ struct OpenElement
     std::string name;
     std::string startTag;
     bool unwrapped = false; // neither tag is written
+    bool span = false;      // but a <span> in their place
 };
 
 struct Cut
@@ -277,7 +278,10 @@ private:
         if (breaksPage(tag, "before"))
             mayCutHere();
         if (name == "a" && isUnwrapped(tag)) {
-            m_open.push_back({name, {}, true});
+            const bool span = hasClass(tag, m_options.keepClassOfUnwrapped);
+            if (span)
+                m_out += "<span class=\"" + m_options.keepClassOfUnwrapped + "\">";
+            m_open.push_back({name, {}, true, span});
             m_breaksAfter.push_back(false);
             return close + 1;
         }
@@ -306,6 +310,8 @@ private:
                                         [&](const OpenElement &e) { return e.name == name; });
         if (match == m_open.rend() || !match->unwrapped)
             m_out += tag;
+        else if (match->span)
+            m_out += "</span>";
         if (match == m_open.rend())
             return; // an end tag without its start: it closes nothing
         const size_t depth = size_t(m_open.rend() - match) - 1;
@@ -338,6 +344,23 @@ private:
         const auto href = findAttribute(tag, "href");
         return href && tag.substr(href->valueBegin, href->valueEnd - href->valueBegin)
                            .starts_with(m_options.unwrapLinksTo);
+    }
+
+    static bool hasClass(std::string_view tag, std::string_view name)
+    {
+        const auto attribute = findAttribute(tag, "class");
+        if (name.empty() || !attribute)
+            return false;
+        std::string_view classes =
+            tag.substr(attribute->valueBegin, attribute->valueEnd - attribute->valueBegin);
+        while (!classes.empty()) {
+            const size_t space = classes.find(' ');
+            if (classes.substr(0, space) == name)
+                return true;
+            classes =
+                space == std::string_view::npos ? std::string_view() : classes.substr(space + 1);
+        }
+        return false;
     }
 
     std::string pointedAtDocument(std::string_view tag) const
