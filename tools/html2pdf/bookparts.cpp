@@ -279,8 +279,17 @@ private:
             mayCutHere();
         if (name == "a" && isUnwrapped(tag)) {
             const bool span = hasClass(tag, m_options.keepClassOfUnwrapped);
-            if (span)
+            // Words of such links one after another share one span: Chromium takes about
+            // twice as long over a book when each of its words is a span of its own.
+            const bool joins =
+                span && m_spanEnd != std::string::npos &&
+                (m_cuts.empty() || m_cuts.back().at <= m_spanEnd) &&
+                m_out.find_first_not_of(" \t\r\n", m_spanEnd + 7) == std::string::npos;
+            if (joins)
+                m_out.erase(m_spanEnd, 7);
+            else if (span)
                 m_out += "<span class=\"" + m_options.keepClassOfUnwrapped + "\">";
+            m_spanEnd = std::string::npos;
             m_open.push_back({name, {}, true, span});
             m_breaksAfter.push_back(false);
             return close + 1;
@@ -310,8 +319,10 @@ private:
                                         [&](const OpenElement &e) { return e.name == name; });
         if (match == m_open.rend() || !match->unwrapped)
             m_out += tag;
-        else if (match->span)
+        else if (match->span) {
+            m_spanEnd = m_out.size();
             m_out += "</span>";
+        }
         if (match == m_open.rend())
             return; // an end tag without its start: it closes nothing
         const size_t depth = size_t(m_open.rend() - match) - 1;
@@ -377,6 +388,8 @@ private:
 
     std::string_view m_in;
     const Options &m_options;
+    size_t m_spanEnd = std::string::npos; // where the last such span closed, if nothing but
+                                          // white space has come since
     std::vector<OpenElement> m_open;
     std::vector<bool> m_breaksAfter;
 };
