@@ -225,8 +225,8 @@ TEST_P(ScriptPdf, DevanagariBesideLatinTextLooksAsLargeAsIt)
     }
     EXPECT_EQ(lines, 2);
 
-    // The paragraph in Hindi keeps the body's line spacing: its lines are no farther apart
-    // than 1.3 times the Latin text's size (its capitals are 0.73 of it in DejaVu Serif).
+    // The paragraph in Hindi keeps the body's line spacing: its lines are 1.3 times the Latin
+    // text's size apart (DejaVu's capitals are 0.73 of its size).
     const auto first = std::find_if(words.begin(), words.end(),
                                     [](const PdfWord &w) { return w.text == "पुस्तकालय"; });
     ASSERT_NE(first, words.end());

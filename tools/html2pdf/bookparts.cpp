@@ -184,6 +184,8 @@ bool isBlock(std::string_view name)
     return std::ranges::find(kBlocks, name) != kBlocks.end();
 }
 
+constexpr std::string_view kSpanEnd = "</span>";
+
 struct OpenElement
 {
     std::string name;
@@ -279,14 +281,14 @@ private:
             mayCutHere();
         if (name == "a" && isUnwrapped(tag)) {
             const bool span = hasClass(tag, m_options.keepClassOfUnwrapped);
-            // Words of such links one after another share one span: Chromium takes about
-            // twice as long over a book when each of its words is a span of its own.
-            const bool joins =
-                span && m_spanEnd != std::string::npos &&
-                (m_cuts.empty() || m_cuts.back().at <= m_spanEnd) &&
-                m_out.find_first_not_of(" \t\r\n", m_spanEnd + 7) == std::string::npos;
+            // Words of such links one after another share one span: Chromium took three times
+            // as long over a Hindi book with each of its words a span of its own.
+            const bool joins = span && m_spanEnd != std::string::npos &&
+                               (m_cuts.empty() || m_cuts.back().at <= m_spanEnd) &&
+                               m_out.find_first_not_of(" \t\r\n", m_spanEnd + kSpanEnd.size()) ==
+                                   std::string::npos;
             if (joins)
-                m_out.erase(m_spanEnd, 7);
+                m_out.erase(m_spanEnd, kSpanEnd.size());
             else if (span)
                 m_out += "<span class=\"" + m_options.keepClassOfUnwrapped + "\">";
             m_spanEnd = std::string::npos;
@@ -321,7 +323,7 @@ private:
             m_out += tag;
         else if (match->span) {
             m_spanEnd = m_out.size();
-            m_out += "</span>";
+            m_out += kSpanEnd;
         }
         if (match == m_open.rend())
             return; // an end tag without its start: it closes nothing
