@@ -139,13 +139,20 @@ TEST(BookParts, MarkLinksCanBeTakenOutKeepingTheirWords)
 {
     bookparts::Options options;
     options.unwrapLinksTo = "mark:";
-    const auto parts = bookparts::split(kHead +
-                                            "<p><a class=\"m\" href=\"mark:0\">one</a> <a "
-                                            "href=\"#x\"><a href='mark:1'><b>two</b></a></a></p>" +
-                                            kTail,
-                                        options);
+    options.keepClassOfUnwrapped = "big";
+    const auto parts = bookparts::split(
+        kHead +
+            "<p><a class=\"m\" href=\"mark:0\">one</a> <a "
+            "href=\"#x\"><a href='mark:1'><b>two</b></a></a> <a class=\"m big\" "
+            "href=\"mark:2\">three</a> <a class=\"big\" href=\"mark:3\">3</a> <a "
+            "class=\"bigger\" href=\"mark:4\">four</a> <a class=\"big\" href=\"mark:5\">5</a>"
+            "<b> <a class=\"big\" href=\"mark:6\">6</a></b></p>" +
+            kTail,
+        options);
     ASSERT_EQ(parts.size(), 1u);
-    EXPECT_EQ(bodyOf(parts[0]), "<p>one <a href=\"#x\"><b>two</b></a></p>");
+    EXPECT_EQ(bodyOf(parts[0]),
+              "<p>one <a href=\"#x\"><b>two</b></a> <span class=\"big\">three 3</span> four "
+              "<span class=\"big\">5</span><b> <span class=\"big\">6</span></b></p>");
 }
 
 TEST(BookParts, ADocumentWithoutABodyOrWithBrokenMarkupStaysWhole)

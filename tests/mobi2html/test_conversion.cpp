@@ -261,8 +261,8 @@ TEST(Mobi2Html, BooksInOtherScriptsCarryTheirLanguageDirectionAndFonts)
     EXPECT_EQ(std::vector<std::string>(notes.texts.begin(), notes.texts.begin() + 7),
               (std::vector<std::string>{"हमारी", "किताबें", "हर", "लिपि", "में", "छपती", "हैं।"}));
     for (size_t i = 0; i < notes.texts.size(); ++i)
-        EXPECT_NE(c.text.find("<a class=\"tarnwick-text\" href=\"tarnwick-text:" +
-                              std::to_string(i) + "\">" + notes.texts[i] + "</a>"),
+        EXPECT_NE(c.text.find("href=\"tarnwick-text:" + std::to_string(i) + "\">" + notes.texts[i] +
+                              "</a>"),
                   std::string::npos)
             << notes.texts[i];
 }

@@ -138,17 +138,20 @@ TEST(ScriptText, MarksWordsWhoseGlyphsDoNotReadBackAndNothingElse)
     std::vector<std::string> texts;
     // Words as they may be broken, decoded; marks number on across calls.
     EXPECT_EQ(prepared("<p>Hindi: हमारी कि&#x924;ाबें।</p>", texts),
-              "<p>Hindi: <a class=\"tarnwick-text\" href=\"tarnwick-text:0\">हमारी</a> "
-              "<a class=\"tarnwick-text\" href=\"tarnwick-text:1\">कि&#x924;ाबें।</a></p>");
-    EXPECT_EQ(prepared("<p>थी <b>और</b></p>", texts),
-              "<p><a class=\"tarnwick-text\" href=\"tarnwick-text:2\">थी</a> <b><a "
-              "class=\"tarnwick-text\" href=\"tarnwick-text:3\">और</a></b></p>");
-    EXPECT_EQ(texts, (std::vector<std::string>{"हमारी", "किताबें।", "थी", "और"}));
+              "<p>Hindi: <a class=\"tarnwick-text tarnwick-larger\" href=\"tarnwick-text:0\">"
+              "हमारी</a> <a class=\"tarnwick-text tarnwick-larger\" href=\"tarnwick-text:1\">"
+              "कि&#x924;ाबें।</a></p>");
+    EXPECT_EQ(prepared("<p>থী <b>और</b></p>", texts),
+              "<p><a class=\"tarnwick-text tarnwick-larger\" href=\"tarnwick-text:2\">থী</a> "
+              "<b><a class=\"tarnwick-text tarnwick-larger\" href=\"tarnwick-text:3\">और</a>"
+              "</b></p>");
+    EXPECT_EQ(texts, (std::vector<std::string>{"हमारी", "किताबें।", "থী", "और"}));
 
-    // Thai has no spaces; its words are where a line may break.
+    // Thai has no spaces; its words are where a line may break. It prints at the text's size.
     texts.clear();
     const std::string thai = prepared("<p>หนังสือของเราพิมพ์ได้ทุกอักษร</p>", texts, "th");
     ASSERT_GE(texts.size(), 3u) << thai;
+    EXPECT_EQ(thai.find("tarnwick-larger"), std::string::npos) << thai;
     std::string joined;
     for (const auto &word : texts)
         joined += word;
@@ -193,7 +196,8 @@ TEST(ScriptText, RightToLeftTextBreaksAtSpacesAndKeepsOtherCharactersApart)
               "<p>كُتُبٌ&zwnj;ها <wbr>ספר<tarnwick-run>.</tarnwick-run></p>");
     // A Hindi word among Arabic ones is marked rather than set apart.
     EXPECT_EQ(prepared("<p>كتاب किताब!</p>", texts),
-              "<p>كتاب <wbr><a class=\"tarnwick-text\" href=\"tarnwick-text:0\">किताब!</a></p>");
+              "<p>كتاب <wbr><a class=\"tarnwick-text tarnwick-larger\" "
+              "href=\"tarnwick-text:0\">किताब!</a></p>");
     EXPECT_EQ(texts, (std::vector<std::string>{"किताब!"}));
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <gtest/gtest.h>
 #include <map>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
@@ -127,4 +129,33 @@ PdfFacts ReadPdfFacts(const std::filesystem::path &file)
                                    std::stod(match[1]), std::stod(match[3])});
     }
     return facts;
+}
+
+int Picture::Darkest(double left, double top, double right, double bottom) const
+{
+    const double scale = dpi / 72;
+    int darkest = 255;
+    for (int y = std::max(0, int(top * scale)); y < std::min(height, int(bottom * scale)); ++y)
+        for (int x = std::max(0, int(left * scale)); x < std::min(width, int(right * scale)); ++x)
+            darkest = std::min(darkest, At(x, y));
+    return darkest;
+}
+
+Picture DrawPage(const std::filesystem::path &pdf, int page, const std::filesystem::path &folder,
+                 int dpi)
+{
+    const std::string number = std::to_string(page);
+    const std::filesystem::path stem = folder / ("page" + number);
+    RunProcess({"pdftoppm", "-r", std::to_string(dpi), "-gray", "-f", number, "-l", number,
+                "-singlefile", pdf.string(), stem.string()});
+    const std::string data = ReadFile(stem.string() + ".pgm");
+    Picture picture;
+    picture.dpi = dpi;
+    int maximum = 0;
+    int consumed = 0;
+    if (std::sscanf(data.c_str(), "P5 %d %d %d%n", &picture.width, &picture.height, &maximum,
+                    &consumed) == 3)
+        picture.pixels = data.substr(size_t(consumed) + 1);
+    EXPECT_EQ(picture.pixels.size(), size_t(picture.width) * size_t(picture.height));
+    return picture;
 }

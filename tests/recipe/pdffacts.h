@@ -47,3 +47,22 @@ struct PdfFacts
 };
 
 PdfFacts ReadPdfFacts(const std::filesystem::path &pdf);
+
+// A page drawn in grey levels, as pdftoppm draws it.
+struct Picture
+{
+    int width = 0;
+    int height = 0;
+    std::string pixels;
+    double dpi = 0;
+
+    int At(int x, int y) const
+    {
+        return static_cast<unsigned char>(pixels[size_t(y) * size_t(width) + size_t(x)]);
+    }
+    // The darkest pixel in a box given in PDF points from the page's top left.
+    int Darkest(double left, double top, double right, double bottom) const;
+};
+
+Picture DrawPage(const std::filesystem::path &pdf, int page, const std::filesystem::path &folder,
+                 int dpi = 144);

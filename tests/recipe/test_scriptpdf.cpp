@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <unicode/normalizer2.h>
@@ -94,6 +95,44 @@ std::vector<std::string> WordsOf(const std::string &paragraph)
     return words;
 }
 
+// A word's letters as drawn, in pixels: the first and last dark row of each column that has
+// ink, the topmost and lowest row of them all, and the row where most columns start (for
+// Devanagari, the headline).
+struct Ink
+{
+    int top = 0;
+    int bottom = 0;
+    int commonTop = 0;
+};
+
+Ink InkOf(const Picture &page, const PdfWord &word)
+{
+    const double scale = page.dpi / 72;
+    Ink ink{page.height, -1, 0};
+    std::map<int, int> tops;
+    for (int x = int(word.left * scale); x < int(word.right * scale); ++x) {
+        for (int y = int(word.top * scale); y < int(word.bottom * scale); ++y) {
+            if (page.At(x, y) < 128) {
+                ++tops[y];
+                ink.top = std::min(ink.top, y);
+                break;
+            }
+        }
+        for (int y = int(word.bottom * scale) - 1; y >= int(word.top * scale); --y) {
+            if (page.At(x, y) < 128) {
+                ink.bottom = std::max(ink.bottom, y);
+                break;
+            }
+        }
+    }
+    if (!tops.empty())
+        ink.commonTop =
+            std::max_element(tops.begin(), tops.end(), [](const auto &a, const auto &b) {
+                return a.second < b.second;
+            })->first;
+    return ink;
+}
+
 } // namespace
 
 TEST_P(ScriptPdf, EveryScriptPrintsWithItsWordsAndAFontThatCoversIt)
@@ -154,6 +193,53 @@ TEST_P(ScriptPdf, EveryScriptPrintsWithItsWordsAndAFontThatCoversIt)
         RunProcess({"qpdf", "--qdf", "--object-streams=disable", pdf.string(), "-"}).Output;
     EXPECT_EQ(bytes.find("tarnwick-text"), std::string::npos);
     EXPECT_EQ(bytes.find("file:"), std::string::npos);
+}
+
+// Devanagari's faces draw it a size smaller than DejaVu's Latin letters; beside them it is set
+// larger, its headline close to the Latin capitals, its lines as far apart as the others.
+TEST_P(ScriptPdf, DevanagariBesideLatinTextLooksAsLargeAsIt)
+{
+    const fs::path pdf = Convert("scripts.azw");
+    const PdfFacts facts = ReadPdfFacts(pdf);
+    const std::vector<PdfWord> words = facts.WordsOn(1);
+    const Picture page = DrawPage(pdf, 1, m_home.Path(), 300);
+    int lines = 0;
+    // "A font of the book's own: ... किताब ..." in a serif and in a sans-serif face.
+    for (const PdfWord &capitalA : words) {
+        if (capitalA.text != "A")
+            continue;
+        const auto devanagari = std::find_if(words.begin(), words.end(), [&](const PdfWord &w) {
+            return w.text == "किताब" && std::abs(w.bottom - capitalA.bottom) < 6;
+        });
+        ASSERT_NE(devanagari, words.end()) << "at " << capitalA.bottom;
+        ++lines;
+        // Both stand on the capital's baseline.
+        const Ink capital = InkOf(page, capitalA);
+        const int capitalHeight = capital.bottom - capital.top + 1;
+        const int headlineHeight = capital.bottom - InkOf(page, *devanagari).commonTop + 1;
+        const double ratio = double(headlineHeight) / capitalHeight;
+        const std::string heights = "headline " + std::to_string(headlineHeight) + " px, capital " +
+                                    std::to_string(capitalHeight) + " px";
+        EXPECT_GT(ratio, 0.92) << heights;
+        EXPECT_LT(ratio, 1.06) << heights;
+    }
+    EXPECT_EQ(lines, 2);
+
+    // The paragraph in Hindi keeps the body's line spacing: its lines are 1.3 times the Latin
+    // text's size apart (DejaVu's capitals are 0.73 of its size).
+    const auto first = std::find_if(words.begin(), words.end(),
+                                    [](const PdfWord &w) { return w.text == "पुस्तकालय"; });
+    ASSERT_NE(first, words.end());
+    std::vector<double> baselines;
+    for (auto word = first; word != words.end() && baselines.size() < 2; ++word)
+        if (baselines.empty() || word->bottom > baselines.back() + 3)
+            baselines.push_back(word->bottom);
+    ASSERT_EQ(baselines.size(), 2U);
+    const auto capitalA =
+        std::find_if(words.begin(), words.end(), [](const PdfWord &w) { return w.text == "A"; });
+    const Ink capital = InkOf(page, *capitalA);
+    const double size = (capital.bottom - capital.top + 1) * 72 / page.dpi / 0.729;
+    EXPECT_NEAR(baselines[1] - baselines[0], 1.3 * size, 0.1 * size);
 }
 
 TEST_P(ScriptPdf, AJapaneseBookPrintsJapaneseFormsSmallAndHorizontally)

@@ -20,46 +20,6 @@ bool HasLine(const std::string &text, const std::string &pattern)
     return std::regex_search(text, std::regex("(^|\n) *" + pattern + "($|\n)"));
 }
 
-// A page drawn in grey levels, as pdftoppm draws it.
-struct Picture
-{
-    int width = 0;
-    int height = 0;
-    std::string pixels;
-    double dpi = 0;
-
-    // The darkest pixel in a box given in PDF points from the page's top left.
-    int Darkest(double left, double top, double right, double bottom) const
-    {
-        const double scale = dpi / 72;
-        int darkest = 255;
-        for (int y = std::max(0, int(top * scale)); y < std::min(height, int(bottom * scale)); ++y)
-            for (int x = std::max(0, int(left * scale)); x < std::min(width, int(right * scale));
-                 ++x)
-                darkest = std::min(darkest, int(static_cast<unsigned char>(
-                                                pixels[size_t(y) * size_t(width) + size_t(x)])));
-        return darkest;
-    }
-};
-
-Picture DrawPage(const fs::path &pdf, int page, const fs::path &folder)
-{
-    const std::string number = std::to_string(page);
-    const fs::path stem = folder / ("page" + number);
-    RunProcess({"pdftoppm", "-r", "144", "-gray", "-f", number, "-l", number, "-singlefile",
-                pdf.string(), stem.string()});
-    const std::string data = ReadFile(stem.string() + ".pgm");
-    Picture picture;
-    picture.dpi = 144;
-    int maximum = 0;
-    int consumed = 0;
-    if (std::sscanf(data.c_str(), "P5 %d %d %d%n", &picture.width, &picture.height, &maximum,
-                    &consumed) == 3)
-        picture.pixels = data.substr(size_t(consumed) + 1);
-    EXPECT_EQ(picture.pixels.size(), size_t(picture.width) * size_t(picture.height));
-    return picture;
-}
-
 class TypesetPdf : public EachRenderer
 {
 };

@@ -25,6 +25,9 @@ inline constexpr std::string_view kTextPrefix = "tarnwick-text:";
 // The same for a word with a character that no font draws, printed with a stand-in for it;
 // unlike the others, these marks are for every renderer.
 inline constexpr std::string_view kStandInPrefix = "tarnwick-standin:";
+// A text mark of this class too holds words of a script that prints larger than the text
+// around it; a renderer that takes the marks out keeps the class on a span in their place.
+inline constexpr std::string_view kLargerScriptClass = "tarnwick-larger";
 inline constexpr std::string_view kExtension = ".notes";
 
 struct OutlineEntry

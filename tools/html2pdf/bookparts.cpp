@@ -184,11 +184,14 @@ bool isBlock(std::string_view name)
     return std::ranges::find(kBlocks, name) != kBlocks.end();
 }
 
+constexpr std::string_view kSpanEnd = "</span>";
+
 struct OpenElement
 {
     std::string name;
     std::string startTag;
     bool unwrapped = false; // neither tag is written
+    bool span = false;      // but a <span> in their place
 };
 
 struct Cut
@@ -277,7 +280,19 @@ private:
         if (breaksPage(tag, "before"))
             mayCutHere();
         if (name == "a" && isUnwrapped(tag)) {
-            m_open.push_back({name, {}, true});
+            const bool span = hasClass(tag, m_options.keepClassOfUnwrapped);
+            // Words of such links one after another share one span: Chromium took three times
+            // as long over a Hindi book with each of its words a span of its own.
+            const bool joins = span && m_spanEnd != std::string::npos &&
+                               (m_cuts.empty() || m_cuts.back().at <= m_spanEnd) &&
+                               m_out.find_first_not_of(" \t\r\n", m_spanEnd + kSpanEnd.size()) ==
+                                   std::string::npos;
+            if (joins)
+                m_out.erase(m_spanEnd, kSpanEnd.size());
+            else if (span)
+                m_out += "<span class=\"" + m_options.keepClassOfUnwrapped + "\">";
+            m_spanEnd = std::string::npos;
+            m_open.push_back({name, {}, true, span});
             m_breaksAfter.push_back(false);
             return close + 1;
         }
@@ -306,6 +321,10 @@ private:
                                         [&](const OpenElement &e) { return e.name == name; });
         if (match == m_open.rend() || !match->unwrapped)
             m_out += tag;
+        else if (match->span) {
+            m_spanEnd = m_out.size();
+            m_out += kSpanEnd;
+        }
         if (match == m_open.rend())
             return; // an end tag without its start: it closes nothing
         const size_t depth = size_t(m_open.rend() - match) - 1;
@@ -340,6 +359,23 @@ private:
                            .starts_with(m_options.unwrapLinksTo);
     }
 
+    static bool hasClass(std::string_view tag, std::string_view name)
+    {
+        const auto attribute = findAttribute(tag, "class");
+        if (name.empty() || !attribute)
+            return false;
+        std::string_view classes =
+            tag.substr(attribute->valueBegin, attribute->valueEnd - attribute->valueBegin);
+        while (!classes.empty()) {
+            const size_t space = classes.find(' ');
+            if (classes.substr(0, space) == name)
+                return true;
+            classes =
+                space == std::string_view::npos ? std::string_view() : classes.substr(space + 1);
+        }
+        return false;
+    }
+
     std::string pointedAtDocument(std::string_view tag) const
     {
         const auto href = findAttribute(tag, "href");
@@ -354,6 +390,8 @@ private:
 
     std::string_view m_in;
     const Options &m_options;
+    size_t m_spanEnd = std::string::npos; // where the last such span closed, if nothing but
+                                          // white space has come since
     std::vector<OpenElement> m_open;
     std::vector<bool> m_breaksAfter;
 };

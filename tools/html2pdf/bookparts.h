@@ -31,6 +31,8 @@ struct Options
     // carry a word's text to the finishing step, for a printer that writes the text of what
     // it shapes by itself.
     std::string unwrapLinksTo;
+    // Such a link of this class leaves a <span> of the class in its place.
+    std::string keepClassOfUnwrapped;
 };
 
 // The parts, each a whole document with the original's head. A part begins only where the

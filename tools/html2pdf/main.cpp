@@ -214,6 +214,7 @@ int print(const Arguments &arguments)
     // reorder too (/ActualText, /ReversedChars): the marks for the finishing step, which does
     // the same for renderers that do not, would only come in its way.
     options.unwrapLinksTo = finishnotes::kTextPrefix;
+    options.keepClassOfUnwrapped = finishnotes::kLargerScriptClass;
     const std::vector<std::string> parts =
         bookparts::split(std::string_view(html.constData(), size_t(html.size())), options);
 

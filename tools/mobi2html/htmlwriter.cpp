@@ -4,6 +4,7 @@
 #include "booktoc.h"
 #include "csssanitizer.h"
 #include "cssscope.h"
+#include "finishnotes.h"
 #include "fontfallback.h"
 #include "fontsurvey.h"
 #include "htmlmarkup.h"
@@ -307,6 +308,17 @@ std::string lineStyle(double dominantSize)
     else
         std::snprintf(style, sizeof style, "body { line-height: %.1f; }\n", kLineSpacing);
     std::string out = style;
+    // Scripts set larger keep the body's distance between lines: a factor would apply to their
+    // larger size, a distance in pixels applies as it is.
+    const std::string larger = "a.tarnwick-text." + std::string(finishnotes::kLargerScriptClass) +
+                               ", span." + std::string(finishnotes::kLargerScriptClass);
+    std::snprintf(style, sizeof style, " { font-size: %.2fem !important; }\n", kLargerScriptSize);
+    out += larger + style;
+    if (dominantSize >= kDefaultSize - 1) {
+        std::snprintf(style, sizeof style, " { line-height: %.3f !important; }\n",
+                      kLineSpacing / kLargerScriptSize);
+        out += larger + style;
+    }
     // A table's text is set at the body's size, which it would not take from <font size> around
     // the paragraphs.
     if (std::abs(dominantSize - kDefaultSize) > 1) {

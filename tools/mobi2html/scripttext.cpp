@@ -39,6 +39,17 @@ bool needsMark(char32_t c)
            c >= 0x10000;
 }
 
+// Devanagari and Bengali hang their letters from a headline. Their faces set the headline at
+// 0.86 of DejaVu's capital height, and next to DejaVu text they look a size smaller; words in
+// them are set larger (finishnotes::kLargerScriptClass) so that the headline comes close to the
+// capitals. Thai, Tamil, Arabic and the ideographs already match the Latin letters beside them.
+bool printsLarger(char32_t c)
+{
+    return (c >= 0x0900 && c <= 0x09FF) || // Devanagari, Bengali
+           (c >= 0xA8E0 && c <= 0xA8FF) || // Devanagari extended
+           (c >= 0x1CD0 && c <= 0x1CFF);   // Vedic extensions
+}
+
 bool isRightToLeftLetter(char32_t c)
 {
     const UCharDirection direction = u_charDirection(static_cast<UChar32>(c));
@@ -201,15 +212,19 @@ private:
             if (wrap != wraps.end() && wrap->first == i) {
                 if (wrap->mark) {
                     bool standIn = false;
+                    bool larger = false;
                     std::string word;
                     for (size_t k = wrap->first; k < wrap->last; ++k) {
                         AppendUtf8(word, letters[k].cp);
                         standIn = standIn || !drawable(letters[k].cp);
+                        larger = larger || printsLarger(letters[k].cp);
                     }
-                    out += "<a class=\"tarnwick-text\" href=\"" +
-                           std::string(standIn ? finishnotes::kStandInPrefix
-                                               : finishnotes::kTextPrefix) +
-                           std::to_string(m_texts.size()) + "\">";
+                    out += "<a class=\"tarnwick-text";
+                    if (larger)
+                        out += " " + std::string(finishnotes::kLargerScriptClass);
+                    out += "\" href=\"";
+                    out += standIn ? finishnotes::kStandInPrefix : finishnotes::kTextPrefix;
+                    out += std::to_string(m_texts.size()) + "\">";
                     m_texts.push_back(std::move(word));
                 } else {
                     out += "<tarnwick-run>";

@@ -21,12 +21,18 @@ namespace m2h {
 // other scripts: such text gets a <wbr> after each space, and those stretches go into
 // <tarnwick-run> elements of their own.
 //
+// Words in scripts whose faces look smaller than the Latin text beside them at the same size
+// carry the class finishnotes::kLargerScriptClass too, and the style sheet sets them larger.
+//
 // A character that no installed font has the renderer draws as nothing, and gives no text. It is
 // printed as U+FFFD in a mark to "tarnwick-standin:<n>", whose text is the word as written.
 //
 // Readies body HTML in sanitizeHtml's form for every script: font lists in style and face
 // attributes and <style> elements are extended by `fonts`, and running text is prepared as
 // above; words inside links are not marked.
+// How much larger.
+inline constexpr double kLargerScriptSize = 1.12;
+
 std::string prepareScripts(std::string_view html, const FontFallback &fonts,
                            std::string_view languageTag, std::vector<std::string> &texts);
 
