@@ -8,6 +8,8 @@
 
 namespace m2h {
 
+inline constexpr double kLargerScriptSize = 1.12;
+
 // The renderer writes a PDF's text as the glyphs it draws, each read back as the one letter
 // that the font maps to it. Where shaping joins, reorders or substitutes letters (the Indic
 // scripts, Thai and their neighbours) that loses or scrambles the text; wkhtmltopdf gives
@@ -22,7 +24,8 @@ namespace m2h {
 // <tarnwick-run> elements of their own.
 //
 // Words in scripts whose faces look smaller than the Latin text beside them at the same size
-// carry the class finishnotes::kLargerScriptClass too, and the style sheet sets them larger.
+// carry the class finishnotes::kLargerScriptClass too, and the style sheet sets them
+// kLargerScriptSize times as large.
 //
 // A character that no installed font has the renderer draws as nothing, and gives no text. It is
 // printed as U+FFFD in a mark to "tarnwick-standin:<n>", whose text is the word as written.
@@ -30,9 +33,6 @@ namespace m2h {
 // Readies body HTML in sanitizeHtml's form for every script: font lists in style and face
 // attributes and <style> elements are extended by `fonts`, and running text is prepared as
 // above; words inside links are not marked.
-// How much larger.
-inline constexpr double kLargerScriptSize = 1.12;
-
 std::string prepareScripts(std::string_view html, const FontFallback &fonts,
                            std::string_view languageTag, std::vector<std::string> &texts);
 
