@@ -242,24 +242,35 @@ TEST(PictureGuard, PicturesTooLargeTogetherAreMadeSmallerTheLargestFirstAndShown
 // is not.
 TEST(PictureScale, EachNewPixelIsTheMeanOfTheAreaItCovers)
 {
-    const struct
+    struct Case
     {
         const char *what;
-        DecodedPicture picture;
+        int width;
+        int height;
+        int channels;
+        std::vector<unsigned char> pixels;
         std::vector<unsigned char> expected;
-    } cases[] = {
-        {"black and white squares: grey", {2, 2, 1, {0, 255, 255, 0}}, {128}},
+    };
+    const std::vector<Case> cases = {
+        {"black and white squares: grey", 2, 2, 1, {0, 255, 255, 0}, {128}},
         {"red beside transparent black: half transparent red",
-         {2, 1, 4, {255, 0, 0, 255, 0, 0, 0, 0}},
+         2,
+         1,
+         4,
+         {255, 0, 0, 255, 0, 0, 0, 0},
          {255, 0, 0, 128}},
         {"three columns into two: a third of the middle in each",
-         {3, 1, 3, {0, 0, 0, 90, 90, 90, 180, 180, 180}},
+         3,
+         1,
+         3,
+         {0, 0, 0, 90, 90, 90, 180, 180, 180},
          {30, 30, 30, 150, 150, 150}},
     };
-    for (const auto &c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const uint64_t pixels = c.expected.size() / size_t(c.picture.channels);
-        const std::optional<ScaledPicture> scaled = scalePicture(EncodePng(c.picture), pixels);
+        const uint64_t pixels = c.expected.size() / size_t(c.channels);
+        const std::optional<ScaledPicture> scaled =
+            scalePicture(EncodePng({c.width, c.height, c.channels, c.pixels}), pixels);
         ASSERT_TRUE(scaled);
         EXPECT_EQ(DecodePicture(scaled->data).pixels, c.expected);
     }
