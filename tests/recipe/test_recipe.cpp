@@ -114,6 +114,16 @@ size_t PeakOfProgramAndTools()
     return size_t(self.ru_maxrss + tools.ru_maxrss) * 1024;
 }
 
+void ExpectPeakMemoryUnderOneGibibyte()
+{
+#ifdef TARNWICK_SANITIZED
+    // The sanitizers shadow every byte and hold freed memory back for a while: what a process
+    // takes there says nothing about what the program takes. The plain build checks it.
+#else
+    EXPECT_LT(PeakOfProgramAndTools(), size_t(1) << 30);
+#endif
+}
+
 // How many pictures of each size a PDF holds ("2400 x 1600" -> 3).
 std::map<std::string, int> PictureSizes(const fs::path &pdf)
 {
@@ -178,7 +188,7 @@ TEST_P(PrintedBook, PicturesThatClaimAHugeSizeAreLeftOutInBoundedMemory)
     EXPECT_NE(PdfText(pdf).find("A picture may claim any size it likes."), std::string::npos);
     EXPECT_NE(RunProcess({"pdfimages", "-list", pdf.string()}).Output.find("image     120    80"),
               std::string::npos);
-    EXPECT_LT(PeakOfProgramAndTools(), size_t(1) << 30);
+    ExpectPeakMemoryUnderOneGibibyte();
 }
 
 TEST_P(PrintedBook, ABookOfPicturesThatClaimHugeSizesEverywhereConvertsInBoundedMemory)
@@ -210,7 +220,7 @@ TEST_P(PrintedBook, ABookOfPicturesThatClaimHugeSizesEverywhereConvertsInBounded
     }
     EXPECT_EQ(large, 8);
     EXPECT_EQ(sizes.count("120 x 80"), 1u);
-    EXPECT_LT(PeakOfProgramAndTools(), size_t(1) << 30);
+    ExpectPeakMemoryUnderOneGibibyte();
 }
 
 TEST_P(PrintedBook, ABookWhosePicturesTogetherAreTooLargeKeepsEveryOneOfThemSmaller)
@@ -240,7 +250,7 @@ TEST_P(PrintedBook, ABookWhosePicturesTogetherAreTooLargeKeepsEveryOneOfThemSmal
     EXPECT_LT(uint64_t(width) * uint64_t(height) * 42, picturelimits::kRenderedPicturePixels);
     EXPECT_GT(width, 1600);
     EXPECT_NEAR(double(width) / height, 1.5, 0.01);
-    EXPECT_LT(PeakOfProgramAndTools(), size_t(1) << 30);
+    ExpectPeakMemoryUnderOneGibibyte();
 }
 
 // The largest sampling factor of a JPEG's colour components: 1 keeps colour at full
