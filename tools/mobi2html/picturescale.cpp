@@ -16,6 +16,8 @@
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wunused-parameter"
+#endif
+#if defined(__GNUC__) && !defined(__clang__)
 // Its static functions inline into ours at -O3, where GCC cannot see that stb fills in its
 // reader before the first read.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
