@@ -103,24 +103,17 @@ std::string Bytes(const fs::path &file)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// What every renderer must print alike.
-// The most memory this program and its tools held, each at its largest, added up.
-size_t PeakOfProgramAndTools()
+// The most memory this program and its tools held, each at its largest, added up, stays under
+// 1 GiB. The sanitizers shadow every byte and hold freed memory back for a while: what a process
+// takes there says nothing about what the program takes, so only the plain build checks it.
+void ExpectPeakMemoryUnderOneGibibyte()
 {
+#ifndef TARNWICK_SANITIZED
     rusage self{};
     rusage tools{};
     getrusage(RUSAGE_SELF, &self);
     getrusage(RUSAGE_CHILDREN, &tools);
-    return size_t(self.ru_maxrss + tools.ru_maxrss) * 1024;
-}
-
-void ExpectPeakMemoryUnderOneGibibyte()
-{
-#ifdef TARNWICK_SANITIZED
-    // The sanitizers shadow every byte and hold freed memory back for a while: what a process
-    // takes there says nothing about what the program takes. The plain build checks it.
-#else
-    EXPECT_LT(PeakOfProgramAndTools(), size_t(1) << 30);
+    EXPECT_LT(size_t(self.ru_maxrss + tools.ru_maxrss) * 1024, size_t(1) << 30);
 #endif
 }
 
@@ -139,6 +132,7 @@ std::map<std::string, int> PictureSizes(const fs::path &pdf)
     return sizes;
 }
 
+// What every renderer must print alike.
 class PrintedBook : public EachRenderer
 {
 };
