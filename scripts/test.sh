@@ -61,9 +61,10 @@ leg_package() {
 
 leg_asan() {
     # The benchmarks run no test, so this leg does not build them; line tables
-    # (-g1) are all a sanitizer's report needs.
+    # (-g1) are all a sanitizer's report needs, and -O1 keeps the picture work
+    # of the large books from taking minutes while every access stays checked.
     configure build/test-asan -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=address,undefined \
-        -DTARNWICK_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
+        -DTARNWICK_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1"
     cmake --build build/test-asan -j "$jobs"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir build/test-asan -j "$jobs" --output-on-failure --timeout 600
