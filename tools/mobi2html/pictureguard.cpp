@@ -149,6 +149,12 @@ std::optional<std::pair<uint32_t, uint32_t>> svgSize(std::string_view data)
     return std::pair(pixels(*width), pixels(*height));
 }
 
+// How many pixels a picture of this size holds, however large its sides.
+uint64_t area(const std::pair<uint32_t, uint32_t> &size)
+{
+    return uint64_t(size.first) * size.second;
+}
+
 // The size a picture's header claims, for the kinds the renderer shows; nothing for other
 // files. Only the header is read: the claim is what a decoder would allocate for.
 std::optional<std::pair<uint32_t, uint32_t>> claimedSize(std::string_view data)
@@ -221,7 +227,7 @@ void PictureGuard::plan(const std::vector<BookFile> &files)
         const auto size = claimedSize(file.data);
         if (!size || !admit(file.data, file.name))
             continue;
-        const uint64_t pixels = uint64_t(size->first) * uint64_t(size->second);
+        const uint64_t pixels = area(*size);
         if (isBitmap(file.data))
             bitmaps.push_back({&file, size->first, pixels});
         else
@@ -266,7 +272,7 @@ bool PictureGuard::admit(std::string_view data, std::string_view name)
     const auto size = claimedSize(data);
     if (!size)
         return true;
-    const uint64_t pixels = uint64_t(size->first) * uint64_t(size->second);
+    const uint64_t pixels = area(*size);
     if (pixels > picturelimits::kMaxPicturePixels ||
         m_claimed + pixels > picturelimits::kBookPicturePixels) {
         if (!name.empty())
@@ -289,7 +295,7 @@ std::optional<std::string> PictureGuard::address(std::string_view url)
     // A picture in the markup is not scaled: it is kept only while the renderer's share
     // still holds it.
     const auto size = claimedSize(*content);
-    const uint64_t pixels = size ? uint64_t(size->first) * uint64_t(size->second) : 0;
+    const uint64_t pixels = size ? area(*size) : 0;
     if (m_rendered + pixels > m_renderedBudget || !admit(*content))
         return std::nullopt;
     m_rendered += pixels;
