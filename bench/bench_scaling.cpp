@@ -2,8 +2,10 @@
 // three counts of internal links, the time of each and its ratio to the size before. Linear
 // work doubles with the size (a ratio near 2); work that copies the open elements at each one
 // grows four times. Then the whole conversion (tarnwick-cli) of a book of 40,000 linked
-// paragraphs against the same book without its links, with each renderer, in turn: the ratio
-// of their times is what the links cost.
+// paragraphs, with each renderer, against the same book without its links, and against the
+// same book with each link's words in a <span> instead: the first ratio is what the links cost
+// in all, the second what they cost beyond the renderer's own work for an element in the line
+// (a paragraph of plain text is laid out on a faster path than one with any element in it).
 //   bench_scaling [RUNS] [CONVERSION_RUNS]   (3 and 3; CONVERSION_RUNS 0 leaves them out)
 
 #include "benchstats.h"
@@ -42,14 +44,27 @@ std::string Nested(int depth)
     return body;
 }
 
-// Paragraphs, each with a link to the paragraph after it, or the same text without links.
-std::string Paragraphs(int first, int end, bool linked)
+enum class Words { Linked, Plain, Spanned };
+
+// Paragraphs, each with a link to the paragraph after it, or the same text without links, or
+// with the link's words in a <span>.
+std::string Paragraphs(int first, int end, Words words)
 {
     std::string body;
     for (int i = first; i < end; ++i) {
         const std::string next = std::to_string(i + 1);
         body += "<p id=\"p" + std::to_string(i) + "\">Paragraph " + std::to_string(i) + ", ";
-        body += linked ? "<a href=\"#p" + next + "\">on to " + next + "</a>" : "on to " + next;
+        switch (words) {
+        case Words::Linked:
+            body += "<a href=\"#p" + next + "\">on to " + next + "</a>";
+            break;
+        case Words::Plain:
+            body += "on to " + next;
+            break;
+        case Words::Spanned:
+            body += "<span>on to " + next + "</span>";
+            break;
+        }
         body += ".</p>";
     }
     return body;
@@ -64,14 +79,15 @@ void WholeConversions(int runs)
 {
     const fs::path work = BenchFolder("scaling");
     constexpr int kLinks = 40000;
-    for (const bool linked : {true, false}) {
+    for (const auto &[words, title] :
+         {std::pair(Words::Linked, "Linked"), {Words::Plain, "Plain"}, {Words::Spanned, "Spanned"}}) {
         HandmadeBook book;
-        book.title = linked ? "Linked" : "Plain";
+        book.title = title;
         // In chapters of 1,000 paragraphs, each on a new page, as a book's are: Chromium's
         // renderer prints a book a stretch between page breaks at a time.
         book.html = "<html><head></head><body>";
         for (int first = 0; first < kLinks; first += 1000)
-            book.html += Paragraphs(first, first + 1000, linked) + "<mbp:pagebreak/>";
+            book.html += Paragraphs(first, first + 1000, words) + "<mbp:pagebreak/>";
         book.html += "</body></html>";
         WriteHandmadeBook(work / (book.title + ".azw"), book);
     }
@@ -87,9 +103,12 @@ void WholeConversions(int runs)
                 "-o",     (work / "out").string(), (work / book).string()};
         };
         const std::string name = std::string(renderer) + ", ";
-        PairedRuns(runs, (name + std::to_string(kLinks) + " links").c_str(), convert("Linked.azw"),
-                   (name + "no links").c_str(), convert("Plain.azw"),
-                   (name + "links against none").c_str());
+        const std::string linked = name + std::to_string(kLinks) + " links";
+        PairedRuns(runs, linked.c_str(), convert("Linked.azw"), (name + "no links").c_str(),
+                   convert("Plain.azw"), (name + "links against none").c_str());
+        PairedRuns(runs, linked.c_str(), convert("Linked.azw"),
+                   (name + "spans in their place").c_str(), convert("Spanned.azw"),
+                   (name + "links against spans").c_str());
     }
     fs::remove_all(work);
 }
@@ -112,8 +131,8 @@ int main(int argc, char **argv)
     }
     before = 0;
     for (const int links : {10000, 20000, 40000}) {
-        const double plain = Time(runs, BookOf(Paragraphs(0, links, false)));
-        const double linked = Time(runs, BookOf(Paragraphs(0, links, true)));
+        const double plain = Time(runs, BookOf(Paragraphs(0, links, Words::Plain)));
+        const double linked = Time(runs, BookOf(Paragraphs(0, links, Words::Linked)));
         std::printf("  %6d links: %8.1f ms, without them %8.1f ms: %.2fx", links, linked, plain,
                     linked / plain);
         if (before > 0)
