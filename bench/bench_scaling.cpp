@@ -79,8 +79,9 @@ void WholeConversions(int runs)
 {
     const fs::path work = BenchFolder("scaling");
     constexpr int kLinks = 40000;
-    for (const auto &[words, title] :
-         {std::pair(Words::Linked, "Linked"), {Words::Plain, "Plain"}, {Words::Spanned, "Spanned"}}) {
+    for (const auto &[words, title] : {std::pair(Words::Linked, "Linked"),
+                                       {Words::Plain, "Plain"},
+                                       {Words::Spanned, "Spanned"}}) {
         HandmadeBook book;
         book.title = title;
         // In chapters of 1,000 paragraphs, each on a new page, as a book's are: Chromium's
