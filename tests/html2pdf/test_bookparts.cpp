@@ -155,6 +155,30 @@ TEST(BookParts, MarkLinksCanBeTakenOutKeepingTheirWords)
               "<span class=\"big\">5</span><b> <span class=\"big\">6</span></b></p>");
 }
 
+TEST(BookParts, MarksOfPlacesBecomeIdsThatEachPartLinksToUnseen)
+{
+    bookparts::Options options;
+    options.documentName = "book.html";
+    options.partBytes = 1;
+    options.placesNamed = "place-";
+    const std::string one = part(0, "<p><a class=\"m\" href=\"#place-1\"></a>one <a "
+                                    "href=\"#place-2\"></a><a href=\"#place-x\">x</a></p>");
+    const std::string two = part(1, "<p><a href='#place-3' class=m></a>two <a "
+                                    "href=\"#link-1\">back</a> <a href=\"#place-\">y</a></p>");
+    const auto parts = bookparts::split(kHead + one + two + kTail, options);
+    ASSERT_EQ(parts.size(), 2u);
+    // Only a mark with a number makes a place; other links lead to the book's file.
+    EXPECT_EQ(bodyOf(parts[0]),
+              part(0, "<p><a class=\"m\" id=\"place-1\"></a>one <a id=\"place-2\"></a><a "
+                      "href=\"book.html#place-x\">x</a></p>") +
+                  "<div style=\"display: none\"><a href=\"#place-1\"></a><a "
+                  "href=\"#place-2\"></a></div>");
+    EXPECT_EQ(bodyOf(parts[1]),
+              part(1, "<p><a id=\"place-3\" class=m></a>two <a href=\"book.html#link-1\">back</a> "
+                      "<a href=\"book.html#place-\">y</a></p>") +
+                  "<div style=\"display: none\"><a href=\"#place-3\"></a></div>");
+}
+
 TEST(BookParts, ADocumentWithoutABodyOrWithBrokenMarkupStaysWhole)
 {
     for (const std::string &html :

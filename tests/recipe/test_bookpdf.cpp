@@ -115,6 +115,8 @@ TEST_P(BookPdf, ALinkedBookHasItsCoverBookmarksLinksMetadataAndPageNumbers)
             RunProcess({"qpdf", "--qdf", "--object-streams=disable", pdf.string(), "-"}).Output;
         ASSERT_GT(bytes.size(), 10000u);
         EXPECT_FALSE(Contains(bytes, "file:"));
+        // Nor is anything left of the marks of places, as annotations or as names.
+        EXPECT_FALSE(Contains(bytes, "tarnwick-"));
         EXPECT_FALSE(Contains(bytes, m_home.Path().string()));
         EXPECT_FALSE(Contains(bytes, m_home.Workspace().string()));
         if (const char *home = std::getenv("HOME"); home && std::string(home).size() > 1) {

@@ -200,6 +200,12 @@ struct Cut
     std::vector<OpenElement> open;
 };
 
+struct Place
+{
+    size_t at = 0; // in the rewritten body
+    std::string name;
+};
+
 double scaledZoomLength(std::string_view text, double scale, size_t &length)
 {
     double zoom = 0;
@@ -248,6 +254,7 @@ public:
 
     std::string m_out;
     std::vector<Cut> m_cuts;
+    std::vector<Place> m_places; // in the order they come
 
 private:
     void appendText(std::string_view text) { m_out.append(text); }
@@ -296,7 +303,11 @@ private:
             m_breaksAfter.push_back(false);
             return close + 1;
         }
-        const std::string written = name == "a" ? pointedAtDocument(tag) : std::string(tag);
+        std::string written(tag);
+        if (name == "a") {
+            const auto place = namedPlace(tag);
+            written = place ? *place : pointedAtDocument(tag);
+        }
         m_out += written;
         size_t next = close + 1;
         if (isRawText(name)) {
@@ -376,6 +387,27 @@ private:
         return false;
     }
 
+    // A mark of a place, as an element that has the place's name for its id; nothing for any
+    // other link.
+    std::optional<std::string> namedPlace(std::string_view tag)
+    {
+        const auto href = findAttribute(tag, "href");
+        if (m_options.placesNamed.empty() || !href)
+            return std::nullopt;
+        const std::string_view value =
+            tag.substr(href->valueBegin, href->valueEnd - href->valueBegin);
+        const std::string_view prefix = m_options.placesNamed;
+        if (!value.starts_with('#') || !value.substr(1).starts_with(prefix) ||
+            value.size() == 1 + prefix.size() ||
+            !std::ranges::all_of(value.substr(1 + prefix.size()),
+                                 [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        const std::string_view name = value.substr(1);
+        m_places.push_back({m_out.size(), std::string(name)});
+        return std::string(tag.substr(0, href->begin)) + "id=\"" + std::string(name) + '"' +
+               std::string(tag.substr(href->end));
+    }
+
     std::string pointedAtDocument(std::string_view tag) const
     {
         const auto href = findAttribute(tag, "href");
@@ -450,6 +482,7 @@ std::vector<std::string> split(std::string_view html, const Options &options)
     std::vector<std::string> parts;
     parts.reserve(scanner.m_cuts.size() + 1);
     const std::vector<OpenElement> none;
+    auto place = scanner.m_places.begin();
     for (size_t i = 0; i <= scanner.m_cuts.size(); ++i) {
         const Cut *before = i > 0 ? &scanner.m_cuts[i - 1] : nullptr;
         const Cut *after = i < scanner.m_cuts.size() ? &scanner.m_cuts[i] : nullptr;
@@ -462,6 +495,13 @@ std::vector<std::string> split(std::string_view html, const Options &options)
         if (after) {
             for (auto e = after->open.rbegin(); e != after->open.rend(); ++e)
                 part += "</" + e->name + '>';
+        }
+        // Links to the part's places, which print nothing but make each a named destination.
+        if (place != scanner.m_places.end() && place->at < end) {
+            part += "<div style=\"display: none\">";
+            for (; place != scanner.m_places.end() && place->at < end; ++place)
+                part += "<a href=\"#" + place->name + "\"></a>";
+            part += "</div>";
         }
         part += tail;
         parts.push_back(std::move(part));

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -171,22 +172,45 @@ public:
     QStringList Pdf;
 };
 
-// The parts' PDFs as one.
+// The parts' PDFs as one, with the named destinations of them all.
 void join(const QStringList &parts, const QString &output)
 {
     QPDF joined;
     joined.emptyPDF();
     QPDFPageDocumentHelper pages(joined);
+    QPDFObjectHandle destinations = QPDFObjectHandle::newDictionary();
     // Each part's objects are read from it while the whole is written.
+    std::vector<std::string> buffers(size_t(parts.size())); // outlive the parts read from them
     std::vector<std::unique_ptr<QPDF>> sources;
-    for (const QString &part : parts) {
+    for (qsizetype i = 0; i < parts.size(); ++i) {
         auto source = std::make_unique<QPDF>();
         source->setSuppressWarnings(true);
-        source->processFile(QFile::encodeName(part).constData());
-        for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(*source).getAllPages())
-            pages.addPage(page, false);
+        readPdfWhole(*source, QFile::encodeName(parts[i]).toStdString(), buffers[size_t(i)]);
+        std::map<QPDFObjGen, QPDFObjectHandle> pageFor; // the part's page -> the joined one
+        for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(*source).getAllPages()) {
+            QPDFObjectHandle copy = joined.copyForeignObject(page.getObjectHandle());
+            pages.addPage(QPDFPageObjectHelper(copy), false);
+            pageFor.emplace(page.getObjectHandle().getObjGen(), copy);
+        }
+        // Chromium writes [page /XYZ left top zoom] for each name.
+        QPDFObjectHandle named = source->getRoot().getKey("/Dests");
+        if (named.isDictionary()) {
+            for (auto [name, place] : named.ditems()) {
+                const auto page = place.isArray() && place.getArrayNItems() > 1
+                                      ? pageFor.find(place.getArrayItem(0).getObjGen())
+                                      : pageFor.end();
+                if (page == pageFor.end())
+                    continue;
+                std::vector<QPDFObjectHandle> items{page->second};
+                for (int item = 1; item < place.getArrayNItems(); ++item)
+                    items.push_back(place.getArrayItem(item).shallowCopy());
+                destinations.replaceKey(name, QPDFObjectHandle::newArray(items));
+            }
+        }
         sources.push_back(std::move(source));
     }
+    if (!destinations.getKeys().empty())
+        joined.getRoot().replaceKey("/Dests", destinations);
     writePdfWhole(joined, QFile::encodeName(output).toStdString());
 }
 
@@ -215,6 +239,9 @@ int print(const Arguments &arguments)
     // the same for renderers that do not, would only come in its way.
     options.unwrapLinksTo = finishnotes::kTextPrefix;
     options.keepClassOfUnwrapped = finishnotes::kLargerScriptClass;
+    // A link annotation for each mark of a place took Chromium about 0.2 ms; a named
+    // destination costs less, and the finishing step reads either.
+    options.placesNamed = finishnotes::kAnchorPrefix.substr(1);
     const std::vector<std::string> parts =
         bookparts::split(std::string_view(html.constData(), size_t(html.size())), options);
 
@@ -250,7 +277,10 @@ int print(const Arguments &arguments)
                      filter.Refused(), qPrintable(arguments.allowed));
 
     try {
+        QElapsedTimer clock;
+        clock.start();
         join(files.Pdf, arguments.pdf);
+        qDebug("parts joined in %lld ms", clock.elapsed());
     } catch (const PdfWriteError &error) {
         QFile::remove(arguments.pdf);
         return fail(QString::fromStdString(error.what()) + QStringLiteral(": ") +

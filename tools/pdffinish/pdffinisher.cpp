@@ -15,7 +15,6 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QUtil.hh>
 #include <stdexcept>
 #include <string>
 
@@ -66,7 +65,7 @@ public:
     void run(const std::string &input, const std::string &output)
     {
         m_pdf.setSuppressWarnings(true);
-        readWhole(input);
+        readPdfWhole(m_pdf, input, m_input);
         QPDFPageDocumentHelper document(m_pdf);
         m_pages = document.getAllPages();
         if (m_pages.empty())
@@ -76,6 +75,7 @@ public:
         foldActualTexts(m_pdf);
         restoreText();
         collectPlaces();
+        collectNamedPlaces();
         fixLinks();
         const bool cover = addCover(document);
         if (m_options.footerMillimetres > 0)
@@ -90,29 +90,6 @@ public:
     }
 
 private:
-    // qpdf reads each object where the cross-reference table says, with a seek and a read of
-    // its own; a book with tens of thousands of links has as many annotations, so a PDF of
-    // ordinary size is read into memory first and its objects come from there.
-    void readWhole(const std::string &input)
-    {
-        constexpr long long kMostReadWhole = 256LL << 20;
-        FILE *file = QUtil::safe_fopen(input.c_str(), "rb");
-        QUtil::os_wrapper("seek " + input, QUtil::seek(file, 0, SEEK_END));
-        const long long size = QUtil::tell(file);
-        if (size <= 0 || size > kMostReadWhole) {
-            std::fclose(file);
-            m_pdf.processFile(input.c_str());
-            return;
-        }
-        m_input.resize(size_t(size));
-        QUtil::os_wrapper("seek " + input, QUtil::seek(file, 0, SEEK_SET));
-        const size_t read = std::fread(m_input.data(), 1, m_input.size(), file);
-        std::fclose(file);
-        if (read != m_input.size())
-            throw std::runtime_error("cannot read " + input);
-        m_pdf.processMemoryFile(input.c_str(), m_input.data(), m_input.size());
-    }
-
     // Where each marker landed: its page and the top of its box.
     void collectPlaces()
     {
@@ -136,6 +113,41 @@ private:
                 m_places.emplace(target, PdfPlace{page.getObjectHandle(), top});
             }
         }
+    }
+
+    // Where each place that the renderer wrote as a named destination lies, [page /XYZ left
+    // top zoom] (the Chromium renderer's marks). The names go: nothing else refers to them.
+    void collectNamedPlaces()
+    {
+        QPDFObjectHandle root = m_pdf.getRoot();
+        QPDFObjectHandle named = root.getKey("/Dests");
+        if (!named.isDictionary())
+            return;
+        std::map<QPDFObjGen, size_t> pageIndex;
+        for (size_t i = 0; i < m_pages.size(); ++i)
+            pageIndex.emplace(m_pages[i].getObjectHandle().getObjGen(), i);
+        const std::string prefix = "/" + std::string(finishnotes::kAnchorPrefix.substr(1));
+        for (const std::string &name : named.getKeys()) {
+            if (!name.starts_with(prefix))
+                continue;
+            QPDFObjectHandle place = named.getKey(name);
+            named.removeKey(name);
+            const int target = finishnotes::targetOf(name, prefix);
+            if (target < 0 || m_places.contains(target) || !place.isArray() ||
+                place.getArrayNItems() < 4 || !place.getArrayItem(1).isNameAndEquals("/XYZ") ||
+                !place.getArrayItem(3).isNumber())
+                continue;
+            const auto index = pageIndex.find(place.getArrayItem(0).getObjGen());
+            if (index == pageIndex.end())
+                continue;
+            QPDFPageObjectHelper &page = m_pages[index->second];
+            const double pageTop = page.getMediaBox().getArrayAsRectangle().ury;
+            const double top =
+                std::min(pageTop, place.getArrayItem(3).getNumericValue() + kPlaceHeadroom);
+            m_places.emplace(target, PdfPlace{page.getObjectHandle(), top});
+        }
+        if (named.getKeys().empty())
+            root.removeKey("/Dests");
     }
 
     // The glyphs in each text mark's box get the mark's text, and the marks go. A book may

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <qpdf/QPDFSystemError.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <qpdf/QUtil.hh>
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -33,4 +34,24 @@ void writePdfWhole(QPDF &pdf, const std::string &output)
         error = errno ? errno : EIO;
     if (error)
         throw PdfWriteError("cannot write " + output, error);
+}
+
+void readPdfWhole(QPDF &pdf, const std::string &input, std::string &buffer)
+{
+    constexpr long long kMostReadWhole = 256LL << 20;
+    std::FILE *file = QUtil::safe_fopen(input.c_str(), "rb");
+    QUtil::os_wrapper("seek " + input, QUtil::seek(file, 0, SEEK_END));
+    const long long size = QUtil::tell(file);
+    if (size <= 0 || size > kMostReadWhole) {
+        std::fclose(file);
+        pdf.processFile(input.c_str());
+        return;
+    }
+    buffer.resize(size_t(size));
+    QUtil::os_wrapper("seek " + input, QUtil::seek(file, 0, SEEK_SET));
+    const size_t read = std::fread(buffer.data(), 1, buffer.size(), file);
+    std::fclose(file);
+    if (read != buffer.size())
+        throw std::runtime_error("cannot read " + input);
+    pdf.processMemoryFile(input.c_str(), buffer.data(), buffer.size());
 }
