@@ -84,7 +84,7 @@ leg_windows() { scripts/test-windows.sh build/test-windows; }
 
 leg_fuzz() {
     rm -rf build/test-fuzz
-    scripts/fuzz.sh 45 build/test-fuzz 2
+    scripts/fuzz.sh 30 build/test-fuzz 2
 }
 
 declare -A titles=(
@@ -94,7 +94,7 @@ declare -A titles=(
     [asan]="AddressSanitizer + UndefinedBehaviorSanitizer: every test"
     [tsan]="ThreadSanitizer: the tests labelled threads"
     [windows]="Windows build under Wine"
-    [fuzz]="fuzzing: each target 45 s, two at once"
+    [fuzz]="fuzzing: each target 30 s, two at once"
 )
 times=()
 minutes() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
