@@ -17,7 +17,8 @@ packages=(
 for option in "$@"; do
     case $option in
     --windows) packages+=(mingw-w64 g++-mingw-w64-x86-64-posix wine wine64) ;;
-    --fuzz) packages+=(clang libclang-rt-14-dev) ;; # libFuzzer and the sanitizers' runtimes
+    # libFuzzer and the sanitizers' runtimes; LLVM's linker for the sanitized builds
+    --fuzz) packages+=(clang libclang-rt-14-dev lld) ;;
     --package) packages+=(dpkg-dev lintian man-db) ;; # dpkg-shlibdeps, and the package's check
     esac
 done

@@ -25,8 +25,10 @@ export CXXFLAGS="$CPPFLAGS $(no_debug "$CXXFLAGS")"
 export LDFLAGS
 
 rm -rf "$dir"
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DBUILD_TESTING=$testing >/dev/null
+# Release for NDEBUG, at the level of optimisation those flags give (-O2, as Debian
+# builds its packages), not CMake's -O3.
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
+    -DCMAKE_C_FLAGS_RELEASE=-DNDEBUG -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=$testing >/dev/null
 cmake --build "$dir" -j "$(nproc)"
 (cd "$dir" && cpack -G DEB >/dev/null)
 ls "$dir"/tarnwick_*.deb

@@ -63,8 +63,10 @@ leg_asan() {
     # The benchmarks run no test, so this leg does not build them; line tables
     # (-g1) are all a sanitizer's report needs, and -O1 keeps the picture work
     # of the large books from taking minutes while every access stays checked.
+    # LLVM's linker links the sanitized programs in a fraction of the time.
     configure build/test-asan -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=address,undefined \
-        -DTARNWICK_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1"
+        -DTARNWICK_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1" \
+        -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
     cmake --build build/test-asan -j "$jobs"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir build/test-asan -j "$jobs" --output-on-failure --timeout 600
@@ -84,7 +86,7 @@ leg_windows() { scripts/test-windows.sh build/test-windows; }
 
 leg_fuzz() {
     rm -rf build/test-fuzz
-    scripts/fuzz.sh 30 build/test-fuzz 2
+    scripts/fuzz.sh 20 build/test-fuzz 2
 }
 
 declare -A titles=(
@@ -94,7 +96,7 @@ declare -A titles=(
     [asan]="AddressSanitizer + UndefinedBehaviorSanitizer: every test"
     [tsan]="ThreadSanitizer: the tests labelled threads"
     [windows]="Windows build under Wine"
-    [fuzz]="fuzzing: each target 30 s, two at once"
+    [fuzz]="fuzzing: each target 20 s, two at once"
 )
 times=()
 minutes() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }

@@ -117,6 +117,16 @@ void ExpectPeakMemoryUnderOneGibibyte()
 #endif
 }
 
+// Books of a hundred megapixels and more convert in seconds in the plain build, which also
+// checks the memory they take; under the sanitizers, which watch every pixel's every access,
+// each took a minute. There the picture code is checked on the unit tests' pictures.
+#ifdef TARNWICK_SANITIZED
+#define SKIP_BOOKS_OF_LARGE_PICTURES_UNDER_SANITIZERS()                                            \
+    GTEST_SKIP() << "books of large pictures are converted by the build without sanitizers"
+#else
+#define SKIP_BOOKS_OF_LARGE_PICTURES_UNDER_SANITIZERS() static_cast<void>(0)
+#endif
+
 // How many pictures of each size a PDF holds ("2400 x 1600" -> 3).
 std::map<std::string, int> PictureSizes(const fs::path &pdf)
 {
@@ -187,6 +197,7 @@ TEST_P(PrintedBook, PicturesThatClaimAHugeSizeAreLeftOutInBoundedMemory)
 
 TEST_P(PrintedBook, ABookOfPicturesThatClaimHugeSizesEverywhereConvertsInBoundedMemory)
 {
+    SKIP_BOOKS_OF_LARGE_PICTURES_UNDER_SANITIZERS();
     // Made here, since calibre re-encodes such pictures.
     const fs::path azw = m_out / "claims.azw";
     WriteHandmadeBook(azw, PictureClaimsBook());
@@ -219,6 +230,7 @@ TEST_P(PrintedBook, ABookOfPicturesThatClaimHugeSizesEverywhereConvertsInBounded
 
 TEST_P(PrintedBook, ABookWhosePicturesTogetherAreTooLargeKeepsEveryOneOfThemSmaller)
 {
+    SKIP_BOOKS_OF_LARGE_PICTURES_UNDER_SANITIZERS();
     // 42 pictures of 2400 x 1600, about 160 megapixels: twice what the renderer may hold.
     const fs::path azw = m_out / "photos.azw";
     WriteHandmadeBook(azw, PhotoBook(42, 2400, 1600));
