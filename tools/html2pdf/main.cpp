@@ -62,9 +62,9 @@ constexpr const char *kChromiumStyle = "table { width: auto !important; }\n"
                                        // code: Chromium lays out every line of a text that
                                        // may break anywhere some three times slower.
                                        "body { overflow-wrap: normal !important; }\n"
-                                       // An empty inline link gets no annotation here, padded
-                                       // or not, so the marks of link targets are all inline
-                                       // blocks.
+                                       // The marks of places are empty elements here (see
+                                       // placesNamed); each gets a box of its own, the top of
+                                       // which Chromium takes for the place.
                                        "a.tarnwick-start-mark { display: inline-block "
                                        "!important; vertical-align: top !important; width: 1px "
                                        "!important; height: 1px !important; padding: 0 "
