@@ -106,13 +106,18 @@ private:
                                        ? finishnotes::targetOf(*uri, finishnotes::kAnchorPrefix)
                                        : -1;
                 QPDFObjectHandle rect = annotation.getKey("/Rect");
-                if (target < 0 || !rect.isRectangle() || m_places.contains(target))
-                    continue;
-                const double top =
-                    std::min(pageTop, rect.getArrayAsRectangle().ury + kPlaceHeadroom);
-                m_places.emplace(target, PdfPlace{page.getObjectHandle(), top});
+                if (target >= 0 && rect.isRectangle())
+                    addPlace(target, page, pageTop, rect.getArrayAsRectangle().ury);
             }
         }
+    }
+
+    // The place of a target whose mark's box begins at `boxTop` on the page; the first mark
+    // of a target is its place.
+    void addPlace(int target, QPDFPageObjectHelper &page, double pageTop, double boxTop)
+    {
+        m_places.emplace(
+            target, PdfPlace{page.getObjectHandle(), std::min(pageTop, boxTop + kPlaceHeadroom)});
     }
 
     // Where each place that the renderer wrote as a named destination lies, [page /XYZ left
@@ -123,9 +128,9 @@ private:
         QPDFObjectHandle named = root.getKey("/Dests");
         if (!named.isDictionary())
             return;
-        std::map<QPDFObjGen, size_t> pageIndex;
-        for (size_t i = 0; i < m_pages.size(); ++i)
-            pageIndex.emplace(m_pages[i].getObjectHandle().getObjGen(), i);
+        std::map<QPDFObjGen, QPDFPageObjectHelper *> pages;
+        for (QPDFPageObjectHelper &page : m_pages)
+            pages.emplace(page.getObjectHandle().getObjGen(), &page);
         const std::string prefix = "/" + std::string(finishnotes::kAnchorPrefix.substr(1));
         for (const std::string &name : named.getKeys()) {
             if (!name.starts_with(prefix))
@@ -133,18 +138,14 @@ private:
             QPDFObjectHandle place = named.getKey(name);
             named.removeKey(name);
             const int target = finishnotes::targetOf(name, prefix);
-            if (target < 0 || m_places.contains(target) || !place.isArray() ||
-                place.getArrayNItems() < 4 || !place.getArrayItem(1).isNameAndEquals("/XYZ") ||
-                !place.getArrayItem(3).isNumber())
+            if (target < 0 || !place.isArray() || place.getArrayNItems() < 4 ||
+                !place.getArrayItem(1).isNameAndEquals("/XYZ") || !place.getArrayItem(3).isNumber())
                 continue;
-            const auto index = pageIndex.find(place.getArrayItem(0).getObjGen());
-            if (index == pageIndex.end())
-                continue;
-            QPDFPageObjectHelper &page = m_pages[index->second];
-            const double pageTop = page.getMediaBox().getArrayAsRectangle().ury;
-            const double top =
-                std::min(pageTop, place.getArrayItem(3).getNumericValue() + kPlaceHeadroom);
-            m_places.emplace(target, PdfPlace{page.getObjectHandle(), top});
+            const auto page = pages.find(place.getArrayItem(0).getObjGen());
+            if (page != pages.end())
+                addPlace(target, *page->second,
+                         page->second->getMediaBox().getArrayAsRectangle().ury,
+                         place.getArrayItem(3).getNumericValue());
         }
         if (named.getKeys().empty())
             root.removeKey("/Dests");

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <qpdf/QPDFSystemError.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
@@ -39,18 +40,18 @@ void writePdfWhole(QPDF &pdf, const std::string &output)
 void readPdfWhole(QPDF &pdf, const std::string &input, std::string &buffer)
 {
     constexpr long long kMostReadWhole = 256LL << 20;
-    std::FILE *file = QUtil::safe_fopen(input.c_str(), "rb");
-    QUtil::os_wrapper("seek " + input, QUtil::seek(file, 0, SEEK_END));
-    const long long size = QUtil::tell(file);
+    const auto close = [](std::FILE *open) { std::fclose(open); };
+    const std::unique_ptr<std::FILE, decltype(close)> file(QUtil::safe_fopen(input.c_str(), "rb"),
+                                                           close);
+    QUtil::os_wrapper("seek " + input, QUtil::seek(file.get(), 0, SEEK_END));
+    const long long size = QUtil::tell(file.get());
     if (size <= 0 || size > kMostReadWhole) {
-        std::fclose(file);
         pdf.processFile(input.c_str());
         return;
     }
     buffer.resize(size_t(size));
-    QUtil::os_wrapper("seek " + input, QUtil::seek(file, 0, SEEK_SET));
-    const size_t read = std::fread(buffer.data(), 1, buffer.size(), file);
-    std::fclose(file);
+    QUtil::os_wrapper("seek " + input, QUtil::seek(file.get(), 0, SEEK_SET));
+    const size_t read = std::fread(buffer.data(), 1, buffer.size(), file.get());
     if (read != buffer.size())
         throw std::runtime_error("cannot read " + input);
     pdf.processMemoryFile(input.c_str(), buffer.data(), buffer.size());
