@@ -57,15 +57,69 @@ std::optional<std::string> linkUri(QPDFObjectHandle annotation)
     return uri.isString() ? std::optional(uri.getStringValue()) : std::string();
 }
 
+// What one of the renderer's annotations is to the book.
+struct Annotation
+{
+    enum Kind {
+        Kept,     // a link out of the book, or no link at all
+        Dropped,  // a link into the file system, or to a place that is not there
+        TextMark, // a word's text; `number` is its mark's
+        Marker,   // a target's place; `number` is the target's
+        BookLink, // to the target `number`
+    };
+    QPDFObjectHandle object;
+    Kind kind = Kept;
+    int number = -1;
+    QPDFObjectHandle::Rectangle box;
+};
+
+Annotation classify(QPDFObjectHandle object)
+{
+    Annotation annotation;
+    annotation.object = object;
+    const auto uri = linkUri(object);
+    if (!uri) {
+        // A link whose action is not an address opens something of the renderer's.
+        if (object.isDictionary() && object.getKey("/Subtype").isNameAndEquals("/Link") &&
+            object.getKey("/A").isDictionary())
+            annotation.kind = Annotation::Dropped;
+        return annotation;
+    }
+    // An address of the web that merely ends like a mark is none.
+    if (isOutsideAddress(*uri))
+        return annotation;
+    QPDFObjectHandle rect = object.getKey("/Rect");
+    const bool boxed = rect.isRectangle();
+    if (boxed)
+        annotation.box = rect.getArrayAsRectangle();
+    annotation.kind = Annotation::Dropped;
+    for (const std::string_view prefix : {finishnotes::kTextPrefix, finishnotes::kStandInPrefix}) {
+        if (uri->starts_with(prefix)) {
+            annotation.number = boxed ? finishnotes::targetOf(*uri, prefix) : -1;
+            annotation.kind = annotation.number >= 0 ? Annotation::TextMark : Annotation::Dropped;
+            return annotation;
+        }
+    }
+    // Markers are the renderer's file: links.
+    if (const int target = finishnotes::targetOf(*uri, finishnotes::kAnchorPrefix); target >= 0) {
+        annotation.number = boxed ? target : -1;
+        annotation.kind = boxed ? Annotation::Marker : Annotation::Dropped;
+        return annotation;
+    }
+    annotation.number = finishnotes::targetOf(*uri, finishnotes::kLinkPrefix);
+    if (annotation.number >= 0)
+        annotation.kind = Annotation::BookLink;
+    return annotation;
+}
+
 class PdfFinisher
 {
 public:
-    explicit PdfFinisher(const FinishOptions &options) : m_options(options) {}
+    PdfFinisher(QPDF &pdf, const FinishOptions &options) : m_pdf(pdf), m_options(options) {}
 
-    void run(const std::string &input, const std::string &output)
+    void run(const std::string &output)
     {
         m_pdf.setSuppressWarnings(true);
-        readPdfWhole(m_pdf, input, m_input);
         QPDFPageDocumentHelper document(m_pdf);
         m_pages = document.getAllPages();
         if (m_pages.empty())
@@ -73,10 +127,11 @@ public:
 
         // Before the text marks' spans go in: those hold the book's words as written.
         foldActualTexts(m_pdf);
-        restoreText();
-        collectPlaces();
+        // Each annotation is read once; a book may have one for each word and each link.
+        std::vector<std::vector<Annotation>> annotations = readAnnotations();
         collectNamedPlaces();
-        fixLinks();
+        rewriteAnnotations(annotations);
+        annotations.clear();
         const bool cover = addCover(document);
         if (m_options.footerMillimetres > 0)
             numberPages(cover ? 1 : 0);
@@ -90,26 +145,23 @@ public:
     }
 
 private:
-    // Where each marker landed: its page and the top of its box.
-    void collectPlaces()
+    // Every page's annotations, each as what it is to the book; where each marker landed
+    // (its page and the top of its box) becomes its target's place.
+    std::vector<std::vector<Annotation>> readAnnotations()
     {
-        for (QPDFPageObjectHelper &page : m_pages) {
-            QPDFObjectHandle annotations = page.getObjectHandle().getKey("/Annots");
+        std::vector<std::vector<Annotation>> all(m_pages.size());
+        for (size_t i = 0; i < m_pages.size(); ++i) {
+            QPDFObjectHandle annotations = m_pages[i].getObjectHandle().getKey("/Annots");
             if (!annotations.isArray())
                 continue;
-            const double pageTop = page.getMediaBox().getArrayAsRectangle().ury;
-            for (QPDFObjectHandle annotation : annotations.aitems()) {
-                // Markers are the renderer's file: links; an address of the web that merely
-                // ends like one is no marker.
-                const auto uri = linkUri(annotation);
-                const int target = uri && !isOutsideAddress(*uri)
-                                       ? finishnotes::targetOf(*uri, finishnotes::kAnchorPrefix)
-                                       : -1;
-                QPDFObjectHandle rect = annotation.getKey("/Rect");
-                if (target >= 0 && rect.isRectangle())
-                    addPlace(target, page, pageTop, rect.getArrayAsRectangle().ury);
+            const double pageTop = m_pages[i].getMediaBox().getArrayAsRectangle().ury;
+            for (QPDFObjectHandle object : annotations.aitems()) {
+                Annotation &annotation = all[i].emplace_back(classify(object));
+                if (annotation.kind == Annotation::Marker)
+                    addPlace(annotation.number, m_pages[i], pageTop, annotation.box.ury);
             }
         }
+        return all;
     }
 
     // The place of a target whose mark's box begins at `boxTop` on the page; the first mark
@@ -128,106 +180,73 @@ private:
         QPDFObjectHandle named = root.getKey("/Dests");
         if (!named.isDictionary())
             return;
-        std::map<QPDFObjGen, QPDFPageObjectHelper *> pages;
+        std::map<QPDFObjGen, std::pair<QPDFPageObjectHelper *, double>> pages; // and its top
         for (QPDFPageObjectHelper &page : m_pages)
-            pages.emplace(page.getObjectHandle().getObjGen(), &page);
+            pages.emplace(page.getObjectHandle().getObjGen(),
+                          std::pair(&page, page.getMediaBox().getArrayAsRectangle().ury));
         const std::string prefix = "/" + std::string(finishnotes::kAnchorPrefix.substr(1));
-        for (const std::string &name : named.getKeys()) {
-            if (!name.starts_with(prefix))
+        std::vector<std::string> others;
+        for (auto [name, place] : named.ditems()) {
+            if (!name.starts_with(prefix)) {
+                others.push_back(name);
                 continue;
-            QPDFObjectHandle place = named.getKey(name);
-            named.removeKey(name);
+            }
             const int target = finishnotes::targetOf(name, prefix);
             if (target < 0 || !place.isArray() || place.getArrayNItems() < 4 ||
                 !place.getArrayItem(1).isNameAndEquals("/XYZ") || !place.getArrayItem(3).isNumber())
                 continue;
             const auto page = pages.find(place.getArrayItem(0).getObjGen());
             if (page != pages.end())
-                addPlace(target, *page->second,
-                         page->second->getMediaBox().getArrayAsRectangle().ury,
+                addPlace(target, *page->second.first, page->second.second,
                          place.getArrayItem(3).getNumericValue());
         }
-        if (named.getKeys().empty())
+        if (others.empty()) {
             root.removeKey("/Dests");
-    }
-
-    // The glyphs in each text mark's box get the mark's text, and the marks go. A book may
-    // have one for each word; each is let go once read, or a long book's would hold gigabytes.
-    void restoreText()
-    {
-        const PdfTextLayer layer(m_options.notes.texts);
-        for (QPDFPageObjectHelper &page : m_pages) {
-            QPDFObjectHandle pageObject = page.getObjectHandle();
-            QPDFObjectHandle annotations = pageObject.getKey("/Annots");
-            if (!annotations.isArray())
-                continue;
-            std::vector<PdfTextLayer::Mark> marks;
-            std::vector<QPDFObjectHandle> kept;
-            for (QPDFObjectHandle annotation : annotations.aitems()) {
-                const auto uri = linkUri(annotation);
-                const std::string_view prefix =
-                    !uri                                            ? std::string_view()
-                    : uri->starts_with(finishnotes::kTextPrefix)    ? finishnotes::kTextPrefix
-                    : uri->starts_with(finishnotes::kStandInPrefix) ? finishnotes::kStandInPrefix
-                                                                    : std::string_view();
-                if (prefix.empty()) {
-                    kept.push_back(annotation);
-                    continue;
-                }
-                const int text = finishnotes::targetOf(*uri, prefix);
-                QPDFObjectHandle rect = annotation.getKey("/Rect");
-                if (text >= 0 && rect.isRectangle())
-                    marks.push_back({text, rect.getArrayAsRectangle()});
-                if (annotation.isIndirect())
-                    m_pdf.replaceObject(annotation.getObjGen(), QPDFObjectHandle::newNull());
-            }
-            if (marks.empty())
-                continue;
-            if (kept.empty())
-                pageObject.removeKey("/Annots");
-            else
-                pageObject.replaceKey("/Annots", QPDFObjectHandle::newArray(kept));
-            layer.apply(page, marks);
+            return;
         }
+        QPDFObjectHandle kept = QPDFObjectHandle::newDictionary();
+        for (const std::string &name : others)
+            kept.replaceKey(name, named.getKey(name));
+        root.replaceKey("/Dests", kept);
     }
 
     // Markers go, links of the book go to their places, links out of the book stay; anything
-    // else, the renderer's file: addresses above all, goes.
-    void fixLinks()
+    // else, the renderer's file: addresses above all, goes. The glyphs in each text mark's box
+    // get the mark's text, and the marks go too. What goes is let go at once: a long book's
+    // marks would hold gigabytes.
+    void rewriteAnnotations(std::vector<std::vector<Annotation>> &all)
     {
-        for (QPDFPageObjectHelper &page : m_pages) {
-            QPDFObjectHandle pageObject = page.getObjectHandle();
-            QPDFObjectHandle annotations = pageObject.getKey("/Annots");
-            if (!annotations.isArray())
+        const PdfTextLayer layer(m_options.notes.texts);
+        for (size_t i = 0; i < m_pages.size(); ++i) {
+            if (all[i].empty())
                 continue;
             std::vector<QPDFObjectHandle> kept;
-            for (QPDFObjectHandle annotation : annotations.aitems()) {
-                const auto uri = linkUri(annotation);
-                if (!uri) {
-                    if (!annotation.isDictionary() ||
-                        !annotation.getKey("/Subtype").isNameAndEquals("/Link") ||
-                        !annotation.getKey("/A").isDictionary())
-                        kept.push_back(annotation);
-                    continue;
+            std::vector<PdfTextLayer::Mark> marks;
+            for (Annotation &annotation : all[i]) {
+                if (annotation.kind == Annotation::BookLink) {
+                    const auto place = m_places.find(annotation.number);
+                    if (place != m_places.end()) {
+                        QPDFObjectHandle action = QPDFObjectHandle::newDictionary();
+                        action.replaceKey("/S", QPDFObjectHandle::newName("/GoTo"));
+                        action.replaceKey("/D", place->second.destination());
+                        annotation.object.replaceKey("/A", action);
+                        annotation.kind = Annotation::Kept;
+                    }
+                } else if (annotation.kind == Annotation::TextMark) {
+                    marks.push_back({annotation.number, annotation.box});
                 }
-                if (isOutsideAddress(*uri)) {
-                    kept.push_back(annotation);
-                    continue;
-                }
-                const auto place =
-                    m_places.find(finishnotes::targetOf(*uri, finishnotes::kLinkPrefix));
-                if (place == m_places.end())
-                    continue;
-                QPDFObjectHandle action = QPDFObjectHandle::newDictionary();
-                action.replaceKey("/S", QPDFObjectHandle::newName("/GoTo"));
-                action.replaceKey("/D", place->second.destination());
-                annotation.replaceKey("/A", action);
-                kept.push_back(annotation);
+                if (annotation.kind == Annotation::Kept)
+                    kept.push_back(annotation.object);
+                else if (annotation.object.isIndirect())
+                    m_pdf.replaceObject(annotation.object.getObjGen(), QPDFObjectHandle::newNull());
             }
+            QPDFObjectHandle page = m_pages[i].getObjectHandle();
             if (kept.empty())
-                pageObject.removeKey("/Annots");
-            else
-                pageObject.replaceKey("/Annots", QPDFObjectHandle::newArray(kept));
+                page.removeKey("/Annots");
+            else if (kept.size() != all[i].size())
+                page.replaceKey("/Annots", QPDFObjectHandle::newArray(kept));
+            if (!marks.empty())
+                layer.apply(m_pages[i], marks);
         }
     }
 
@@ -332,16 +351,24 @@ private:
             m_pdf.getRoot().replaceKey("/Lang", QPDFObjectHandle::newUnicodeString(notes.language));
     }
 
+    QPDF &m_pdf;
     const FinishOptions &m_options;
-    std::string m_input; // the renderer's PDF, when read whole; outlives m_pdf
-    QPDF m_pdf;
     std::vector<QPDFPageObjectHelper> m_pages;
     std::map<int, PdfPlace> m_places;
 };
 
 } // namespace
 
+void finishPdf(QPDF &pdf, const std::string &output, const FinishOptions &options)
+{
+    PdfFinisher(pdf, options).run(output);
+}
+
 void finishPdf(const std::string &input, const std::string &output, const FinishOptions &options)
 {
-    PdfFinisher(options).run(input, output);
+    std::string buffer; // the renderer's PDF, when read whole; outlives the QPDF read from it
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    readPdfWhole(pdf, input, buffer);
+    finishPdf(pdf, output, options);
 }

@@ -4,6 +4,7 @@
 #include "pdfwrite.h"
 
 #include <filesystem>
+#include <qpdf/QPDF.hh>
 #include <stdexcept>
 #include <string>
 
@@ -21,3 +22,5 @@ struct FinishOptions
 // Throws PdfWriteError when the output cannot be written whole, std::exception (libqpdf's
 // among them) when the PDF cannot be read.
 void finishPdf(const std::string &input, const std::string &output, const FinishOptions &options);
+// The same for a PDF already read (or made) into `pdf`.
+void finishPdf(QPDF &pdf, const std::string &output, const FinishOptions &options);
