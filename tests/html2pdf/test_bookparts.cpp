@@ -16,12 +16,20 @@ std::string part(int number, const std::string &content)
            std::to_string(number) + "\"></a>" + content + "</div>\n";
 }
 
+std::vector<std::string> htmlOf(const std::vector<bookparts::Part> &parts)
+{
+    std::vector<std::string> html;
+    for (const bookparts::Part &part : parts)
+        html.push_back(part.html);
+    return html;
+}
+
 std::vector<std::string> split(const std::string &body, size_t partBytes = 1)
 {
     bookparts::Options options;
     options.documentName = "book.html";
     options.partBytes = partBytes;
-    return bookparts::split(kHead + body + kTail, options);
+    return htmlOf(bookparts::split(kHead + body + kTail, options));
 }
 
 std::string bodyOf(const std::string &document)
@@ -75,7 +83,7 @@ TEST(BookParts, AStretchWithoutPageBreaksIsCutAfterAParagraphOnceItIsTooLong)
     options.longestPart = 25;
     const std::string body = "<div><p>one two</p><ol><li>three four five</li></ol><p>six</p>"
                              "<p>seven</p></div>\n";
-    const auto parts = bookparts::split(kHead + body + kTail, options);
+    const auto parts = htmlOf(bookparts::split(kHead + body + kTail, options));
     // Not after the first paragraph, which is not long enough, nor inside the list.
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(bodyOf(parts[0]),
@@ -114,12 +122,12 @@ TEST(BookParts, LinksLeadToTheBooksFileTheZoomIsScaledAndTheStyleComesLast)
     options.documentName = "my book #1.html";
     options.zoomScale = 0.5;
     options.style = "table { width: auto; }\n";
-    const auto parts = bookparts::split(
+    const auto parts = htmlOf(bookparts::split(
         kHead +
             "<p><a href=\"#tarnwick-link-3\">a</a> <a class=x href='#top'>b</a> "
             "<a href=\"https://example.org/#x\">c</a> <svg><use href=\"#shape\"/></svg></p>" +
             kTail,
-        options);
+        options));
     ASSERT_EQ(parts.size(), 1u);
     const std::string &document = parts[0];
     EXPECT_NE(document.find("<a href=\"my%20book%20%231.html#tarnwick-link-3\">a</a>"),
@@ -140,7 +148,7 @@ TEST(BookParts, MarkLinksCanBeTakenOutKeepingTheirWords)
     bookparts::Options options;
     options.unwrapLinksTo = "mark:";
     options.keepClassOfUnwrapped = "big";
-    const auto parts = bookparts::split(
+    const auto parts = htmlOf(bookparts::split(
         kHead +
             "<p><a class=\"m\" href=\"mark:0\">one</a> <a "
             "href=\"#x\"><a href='mark:1'><b>two</b></a></a> <a class=\"m big\" "
@@ -148,7 +156,7 @@ TEST(BookParts, MarkLinksCanBeTakenOutKeepingTheirWords)
             "class=\"bigger\" href=\"mark:4\">four</a> <a class=\"big\" href=\"mark:5\">5</a>"
             "<b> <a class=\"big\" href=\"mark:6\">6</a></b></p>" +
             kTail,
-        options);
+        options));
     ASSERT_EQ(parts.size(), 1u);
     EXPECT_EQ(bodyOf(parts[0]),
               "<p>one <a href=\"#x\"><b>two</b></a> <span class=\"big\">three 3</span> four "
@@ -161,22 +169,78 @@ TEST(BookParts, MarksOfPlacesBecomeIdsThatEachPartLinksToUnseen)
     options.documentName = "book.html";
     options.partBytes = 1;
     options.placesNamed = "place-";
-    const std::string one = part(0, "<p><a class=\"m\" href=\"#place-1\"></a>one <a "
-                                    "href=\"#place-2\"></a><a href=\"#place-x\">x</a></p>");
-    const std::string two = part(1, "<p><a href='#place-3' class=m></a>two <a "
+    const std::string one = part(0, "<p>one <a class=\"m\" href=\"#place-1\"></a><a "
+                                    "href=\"#place-x\">x</a></p>");
+    const std::string two = part(1, "<p>two <b><a href='#place-3' class=m></a>2</b> <a "
                                     "href=\"#link-1\">back</a> <a href=\"#place-\">y</a></p>");
     const auto parts = bookparts::split(kHead + one + two + kTail, options);
     ASSERT_EQ(parts.size(), 2u);
     // Only a mark with a number makes a place; other links lead to the book's file.
-    EXPECT_EQ(bodyOf(parts[0]),
-              part(0, "<p><a class=\"m\" id=\"place-1\"></a>one <a id=\"place-2\"></a><a "
+    EXPECT_EQ(bodyOf(parts[0].html),
+              part(0, "<p>one <a class=\"m\" id=\"place-1\"></a><a "
                       "href=\"book.html#place-x\">x</a></p>") +
-                  "<div style=\"display: none\"><a href=\"#place-1\"></a><a "
-                  "href=\"#place-2\"></a></div>");
-    EXPECT_EQ(bodyOf(parts[1]),
-              part(1, "<p><a id=\"place-3\" class=m></a>two <a href=\"book.html#link-1\">back</a> "
-                      "<a href=\"book.html#place-\">y</a></p>") +
+                  "<div style=\"display: none\"><a href=\"#place-1\"></a></div>");
+    EXPECT_EQ(bodyOf(parts[1].html),
+              part(1, "<p>two <b><a id=\"place-3\" class=m></a>2</b> <a "
+                      "href=\"book.html#link-1\">back</a> <a href=\"book.html#place-\">y</a></p>") +
                   "<div style=\"display: none\"><a href=\"#place-3\"></a></div>");
+    for (const bookparts::Part &part : parts)
+        EXPECT_TRUE(part.namedAfter.empty());
+}
+
+// A mark first in a box leaves no element: the box is the place, named after its id where it
+// has one that a link can name and no element before it had; else the mark stays.
+TEST(BookParts, AMarkFirstInABoxMakesTheBoxThePlace)
+{
+    const struct
+    {
+        const char *name;
+        std::string body;
+        std::string written; // the body as printed, the hidden links left out
+        std::string linked;  // the elements the hidden links lead to
+        std::vector<std::pair<std::string, std::string>> namedAfter;
+    } cases[] = {
+        {"a paragraph without an id",
+         "<p>\n <a class=m href=\"#place-1\"></a>one</p>",
+         "<p id=\"place-1\">\n one</p>",
+         "#place-1",
+         {}},
+        {"two places at the start of a heading with an id",
+         "<h2 class=\"c\" id=\"ch-2\"><a class=m href=\"#place-1\"></a><a class=m "
+         "href=\"#place-2\"></a>Two</h2>",
+         "<h2 class=\"c\" id=\"ch-2\">Two</h2>",
+         "#ch-2",
+         {{"ch-2", "place-1"}, {"ch-2", "place-2"}}},
+        {"an id that an element before it had",
+         "<p id=\"a\">x</p><p id=\"a\"><a class=m href=\"#place-1\"></a>y</p>",
+         "<p id=\"a\">x</p><p id=\"a\"><a class=m id=\"place-1\"></a>y</p>",
+         "#place-1",
+         {}},
+        {"an id a link would have to escape",
+         "<div id=\"a b\"><a class=m href=\"#place-1\"></a>y</div>",
+         "<div id=\"a b\"><a class=m id=\"place-1\"></a>y</div>",
+         "#place-1",
+         {}},
+        {"not a box",
+         "<span><a class=m href=\"#place-1\"></a>y</span>",
+         "<span><a class=m id=\"place-1\"></a>y</span>",
+         "#place-1",
+         {}},
+    };
+    for (const auto &c : cases) {
+        bookparts::Options options;
+        options.placesNamed = "place-";
+        const auto parts = bookparts::split(kHead + c.body + kTail, options);
+        ASSERT_EQ(parts.size(), 1u) << c.name;
+        const std::string body = bodyOf(parts[0].html);
+        const size_t hidden = body.find("<div style=\"display: none\">");
+        ASSERT_NE(hidden, std::string::npos) << c.name << ": " << body;
+        EXPECT_EQ(body.substr(0, hidden), c.written) << c.name;
+        EXPECT_EQ(body.substr(hidden),
+                  "<div style=\"display: none\"><a href=\"" + c.linked + "\"></a></div>")
+            << c.name;
+        EXPECT_EQ(parts[0].namedAfter, c.namedAfter) << c.name;
+    }
 }
 
 TEST(BookParts, ADocumentWithoutABodyOrWithBrokenMarkupStaysWhole)
@@ -189,6 +253,6 @@ TEST(BookParts, ADocumentWithoutABodyOrWithBrokenMarkupStaysWhole)
         options.partBytes = 1;
         const auto parts = bookparts::split(html, options);
         ASSERT_EQ(parts.size(), 1u) << html;
-        EXPECT_EQ(parts[0].size(), html.size()) << html;
+        EXPECT_EQ(parts[0].html.size(), html.size()) << html;
     }
 }

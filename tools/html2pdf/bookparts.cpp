@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <optional>
+#include <unordered_set>
 
 namespace bookparts {
 
@@ -176,6 +177,28 @@ bool mayBeCut(std::string_view name)
     return std::ranges::find(kPlain, name) != kPlain.end();
 }
 
+// Elements whose box begins where their first line does: a place marked first in one can be
+// the element itself.
+bool startsABox(std::string_view name)
+{
+    static constexpr std::array<std::string_view, 27> kBoxes = {
+        "address", "article", "aside",      "blockquote", "caption", "center", "dd",
+        "div",     "dt",      "figcaption", "figure",     "footer",  "h1",     "h2",
+        "h3",      "h4",      "h5",         "h6",         "header",  "li",     "main",
+        "nav",     "p",       "pre",        "section",    "td",      "th"};
+    return std::ranges::find(kBoxes, name) != kBoxes.end();
+}
+
+// An id that a link's address names as it is: no byte of it is escaped in a URL's fragment or
+// an HTML attribute.
+bool isPlainId(std::string_view id)
+{
+    return !id.empty() && std::ranges::all_of(id, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '_' || c == '.' || c == ':';
+    });
+}
+
 // Blocks after whose end a part may end where the book has no page break for too long.
 bool isBlock(std::string_view name)
 {
@@ -192,7 +215,29 @@ struct OpenElement
     std::string startTag;
     bool unwrapped = false; // neither tag is written
     bool span = false;      // but a <span> in their place
+    // Where its start tag ends in the rewritten body, for an element that starts a box and
+    // whose id, if it has one, can name the places there.
+    size_t tagEnd = std::string::npos;
+    std::string placeId; // that id, once it has one
 };
+
+OpenElement writtenElement(std::string name, std::string startTag)
+{
+    OpenElement element;
+    element.name = std::move(name);
+    element.startTag = std::move(startTag);
+    return element;
+}
+
+// Neither of its tags is written; with `span`, a <span> stands in their place.
+OpenElement unwrittenElement(std::string name, bool span = false)
+{
+    OpenElement element;
+    element.name = std::move(name);
+    element.unwrapped = true;
+    element.span = span;
+    return element;
+}
 
 struct Cut
 {
@@ -204,6 +249,7 @@ struct Place
 {
     size_t at = 0; // in the rewritten body
     std::string name;
+    std::string element; // the id of the element the printer names its destination after
 };
 
 double scaledZoomLength(std::string_view text, double scale, size_t &length)
@@ -299,15 +345,23 @@ private:
             else if (span)
                 m_out += "<span class=\"" + m_options.keepClassOfUnwrapped + "\">";
             m_spanEnd = std::string::npos;
-            m_open.push_back({name, {}, true, span});
+            m_open.push_back(unwrittenElement(name, span));
             m_breaksAfter.push_back(false);
             return close + 1;
         }
         std::string written(tag);
         if (name == "a") {
+            if (hoistPlace(tag))
+                return close + 1;
             const auto place = namedPlace(tag);
             written = place ? *place : pointedAtDocument(tag);
         }
+        const auto id = findAttribute(written, "id");
+        const std::string_view idValue =
+            id ? std::string_view(written).substr(id->valueBegin, id->valueEnd - id->valueBegin)
+               : std::string_view();
+        // Only the first element with an id is the one a link to it finds.
+        const bool firstWithId = !idValue.empty() && m_ids.emplace(std::string(idValue)).second;
         m_out += written;
         size_t next = close + 1;
         if (isRawText(name)) {
@@ -320,7 +374,11 @@ private:
             if (breaksPage(tag, "after"))
                 mayCutHere();
         } else {
-            m_open.push_back({name, written});
+            OpenElement &element = m_open.emplace_back(writtenElement(name, written));
+            if (startsABox(name) && (idValue.empty() || (firstWithId && isPlainId(idValue)))) {
+                element.tagEnd = m_out.size();
+                element.placeId = idValue;
+            }
             m_breaksAfter.push_back(breaksPage(tag, "after"));
         }
         return next;
@@ -387,9 +445,8 @@ private:
         return false;
     }
 
-    // A mark of a place, as an element that has the place's name for its id; nothing for any
-    // other link.
-    std::optional<std::string> namedPlace(std::string_view tag)
+    // The name of the place that a link marks, if it is a mark of one.
+    std::optional<std::string_view> placeName(std::string_view tag) const
     {
         const auto href = findAttribute(tag, "href");
         if (m_options.placesNamed.empty() || !href)
@@ -402,9 +459,46 @@ private:
             !std::ranges::all_of(value.substr(1 + prefix.size()),
                                  [](char c) { return c >= '0' && c <= '9'; }))
             return std::nullopt;
-        const std::string_view name = value.substr(1);
-        m_places.push_back({m_out.size(), std::string(name)});
-        return std::string(tag.substr(0, href->begin)) + "id=\"" + std::string(name) + '"' +
+        return value.substr(1);
+    }
+
+    // A mark of a place that nothing but white space parts from the start of the box it is
+    // first in leaves no element of its own: the place is that box's, named after its id,
+    // which it is given where it has none. Chromium takes some 0.1 ms to place a named element
+    // inside a line, and a book may have a place in every paragraph.
+    bool hoistPlace(std::string_view tag)
+    {
+        const auto name = placeName(tag);
+        if (!name || tag.ends_with("/>") || m_open.empty())
+            return false;
+        OpenElement &box = m_open.back();
+        if (box.tagEnd == std::string::npos ||
+            m_out.find_first_not_of(" \t\r\n\f", box.tagEnd) != std::string::npos)
+            return false;
+        if (box.placeId.empty()) {
+            const std::string id = " id=\"" + std::string(*name) + '"';
+            const size_t at = box.tagEnd - 1; // its '>'
+            m_out.insert(at, id);
+            box.tagEnd += id.size();
+            box.placeId = *name;
+        }
+        m_places.push_back({m_out.size(), std::string(*name), box.placeId});
+        // Its end tag is not written either.
+        m_open.push_back(unwrittenElement("a"));
+        m_breaksAfter.push_back(false);
+        return true;
+    }
+
+    // A mark of a place, as an element that has the place's name for its id; nothing for any
+    // other link.
+    std::optional<std::string> namedPlace(std::string_view tag)
+    {
+        const auto name = placeName(tag);
+        if (!name)
+            return std::nullopt;
+        const auto href = findAttribute(tag, "href");
+        m_places.push_back({m_out.size(), std::string(*name), std::string(*name)});
+        return std::string(tag.substr(0, href->begin)) + "id=\"" + std::string(*name) + '"' +
                std::string(tag.substr(href->end));
     }
 
@@ -426,6 +520,7 @@ private:
                                           // white space has come since
     std::vector<OpenElement> m_open;
     std::vector<bool> m_breaksAfter;
+    std::unordered_set<std::string> m_ids; // of the elements so far
 };
 
 } // namespace
@@ -449,7 +544,7 @@ std::string documentLink(std::string_view name, std::string_view fragment)
     return link + '#' + std::string(fragment);
 }
 
-std::vector<std::string> split(std::string_view html, const Options &options)
+std::vector<Part> split(std::string_view html, const Options &options)
 {
     size_t bodyStart = std::string_view::npos;
     for (size_t at = findNoCase(html, "<body"); at != std::string_view::npos;
@@ -462,7 +557,7 @@ std::vector<std::string> split(std::string_view html, const Options &options)
         }
     }
     if (bodyStart == std::string_view::npos)
-        return {std::string(html)};
+        return {Part{std::string(html), {}}};
     size_t bodyEnd = html.size();
     for (size_t at = findNoCase(html, "</body", bodyStart); at != std::string_view::npos;
          at = findNoCase(html, "</body", at + 1))
@@ -479,7 +574,7 @@ std::vector<std::string> split(std::string_view html, const Options &options)
     scanner.run();
     const std::string &body = scanner.m_out;
 
-    std::vector<std::string> parts;
+    std::vector<Part> parts;
     parts.reserve(scanner.m_cuts.size() + 1);
     const std::vector<OpenElement> none;
     auto place = scanner.m_places.begin();
@@ -488,23 +583,30 @@ std::vector<std::string> split(std::string_view html, const Options &options)
         const Cut *after = i < scanner.m_cuts.size() ? &scanner.m_cuts[i] : nullptr;
         const size_t begin = before ? before->at : 0;
         const size_t end = after ? after->at : body.size();
-        std::string part = head;
+        Part &part = parts.emplace_back();
+        part.html = head;
         for (const OpenElement &element : before ? before->open : none)
-            part += withoutAttribute(element.startTag, "id");
-        part.append(body, begin, end - begin);
+            part.html += withoutAttribute(element.startTag, "id");
+        part.html.append(body, begin, end - begin);
         if (after) {
             for (auto e = after->open.rbegin(); e != after->open.rend(); ++e)
-                part += "</" + e->name + '>';
+                part.html += "</" + e->name + '>';
         }
-        // Links to the part's places, which print nothing but make each a named destination.
+        // Links to the elements of the part's places, which print nothing but make each a
+        // named destination.
         if (place != scanner.m_places.end() && place->at < end) {
-            part += "<div style=\"display: none\">";
-            for (; place != scanner.m_places.end() && place->at < end; ++place)
-                part += "<a href=\"#" + place->name + "\"></a>";
-            part += "</div>";
+            part.html += "<div style=\"display: none\">";
+            const std::string *linked = nullptr;
+            for (; place != scanner.m_places.end() && place->at < end; ++place) {
+                if (!linked || *linked != place->element)
+                    part.html += "<a href=\"#" + place->element + "\"></a>";
+                linked = &place->element;
+                if (place->element != place->name)
+                    part.namedAfter.emplace_back(place->element, place->name);
+            }
+            part.html += "</div>";
         }
-        part += tail;
-        parts.push_back(std::move(part));
+        part.html += tail;
     }
     return parts;
 }

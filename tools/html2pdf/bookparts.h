@@ -36,8 +36,18 @@ struct Options
     // Links to "#" and this prefix and a number mark places that the book's links lead to:
     // each becomes an element with the place's name as its id, and each part ends with a
     // hidden link to every place in it, so that the printer writes the places as named
-    // destinations of that part rather than a link annotation for each. Empty: no such marks.
+    // destinations of that part rather than a link annotation for each. A mark first in a
+    // box (a paragraph, a heading) leaves no element: the place is the box's, and its
+    // destination is named after the box's id (see Part). Empty: no such marks.
     std::string placesNamed;
+};
+
+struct Part
+{
+    std::string html; // a whole document
+    // The places whose destination the printer names after the id of the box they begin,
+    // not after themselves: {that id, the place's name}, in the order of the part.
+    std::vector<std::pair<std::string, std::string>> namedAfter;
 };
 
 // The parts, each a whole document with the original's head. A part begins only where the
@@ -46,7 +56,7 @@ struct Options
 // numbering or layout would restart is open; the elements open there close at the end of one
 // part and open again, without their ids, at the start of the next. A document without such
 // places, or without a body, stays one part.
-std::vector<std::string> split(std::string_view html, const Options &options);
+std::vector<Part> split(std::string_view html, const Options &options);
 
 // The address that leads from a link in a part to `fragment` in the document named `name`:
 // the name with every byte that is not plain in a URL path percent-encoded.

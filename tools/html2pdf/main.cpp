@@ -32,6 +32,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -172,26 +173,32 @@ public:
     QStringList Pdf;
 };
 
-// The parts' PDFs as one, with the named destinations of them all.
-void join(const QStringList &parts, const QString &output)
+// The parts' PDFs as one, with the named destinations of their places (`prefix` and a number)
+// under the places' names.
+void join(const QStringList &pdfs, const std::vector<bookparts::Part> &parts,
+          std::string_view prefix, const QString &output)
 {
     QPDF joined;
     joined.emptyPDF();
     QPDFPageDocumentHelper pages(joined);
     QPDFObjectHandle destinations = QPDFObjectHandle::newDictionary();
     // Each part's objects are read from it while the whole is written.
-    std::vector<std::string> buffers(size_t(parts.size())); // outlive the parts read from them
+    std::vector<std::string> buffers(size_t(pdfs.size())); // outlive the parts read from them
     std::vector<std::unique_ptr<QPDF>> sources;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
+    for (qsizetype i = 0; i < pdfs.size(); ++i) {
         auto source = std::make_unique<QPDF>();
         source->setSuppressWarnings(true);
-        readPdfWhole(*source, QFile::encodeName(parts[i]).toStdString(), buffers[size_t(i)]);
+        readPdfWhole(*source, QFile::encodeName(pdfs[i]).toStdString(), buffers[size_t(i)]);
         std::map<QPDFObjGen, QPDFObjectHandle> pageFor; // the part's page -> the joined one
         for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(*source).getAllPages()) {
             QPDFObjectHandle copy = joined.copyForeignObject(page.getObjectHandle());
             pages.addPage(QPDFPageObjectHelper(copy), false);
             pageFor.emplace(page.getObjectHandle().getObjGen(), copy);
         }
+        // The places of the part named after the box they begin, by that name.
+        std::unordered_multimap<std::string, std::string> namedAfter;
+        for (const auto &[element, place] : parts[size_t(i)].namedAfter)
+            namedAfter.emplace("/" + element, "/" + place);
         // Chromium writes [page /XYZ left top zoom] for each name.
         QPDFObjectHandle named = source->getRoot().getKey("/Dests");
         if (named.isDictionary()) {
@@ -204,7 +211,11 @@ void join(const QStringList &parts, const QString &output)
                 std::vector<QPDFObjectHandle> items{page->second};
                 for (int item = 1; item < place.getArrayNItems(); ++item)
                     items.push_back(place.getArrayItem(item).shallowCopy());
-                destinations.replaceKey(name, QPDFObjectHandle::newArray(items));
+                const auto [first, last] = namedAfter.equal_range(name);
+                for (auto alias = first; alias != last; ++alias)
+                    destinations.replaceKey(alias->second, QPDFObjectHandle::newArray(items));
+                if (std::string_view(name).substr(1).starts_with(prefix))
+                    destinations.replaceKey(name, QPDFObjectHandle::newArray(items));
             }
         }
         sources.push_back(std::move(source));
@@ -242,15 +253,15 @@ int print(const Arguments &arguments)
     // A link annotation for each mark of a place took Chromium about 0.2 ms; a named
     // destination costs less, and the finishing step reads either.
     options.placesNamed = finishnotes::kAnchorPrefix.substr(1);
-    const std::vector<std::string> parts =
+    const std::vector<bookparts::Part> parts =
         bookparts::split(std::string_view(html.constData(), size_t(html.size())), options);
 
     PartFiles files(arguments.html, arguments.pdf, parts.size());
     for (size_t i = 0; i < parts.size(); ++i) {
         QFile part(files.Html[qsizetype(i)]);
+        const std::string &text = parts[i].html;
         if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            part.write(parts[i].data(), qint64(parts[i].size())) != qint64(parts[i].size()) ||
-            !part.flush()) {
+            part.write(text.data(), qint64(text.size())) != qint64(text.size()) || !part.flush()) {
             const int error = errno;
             return fail(
                 QStringLiteral("cannot write %1: %2").arg(part.fileName(), part.errorString()),
@@ -279,7 +290,7 @@ int print(const Arguments &arguments)
     try {
         QElapsedTimer clock;
         clock.start();
-        join(files.Pdf, arguments.pdf);
+        join(files.Pdf, parts, options.placesNamed, arguments.pdf);
         qDebug("parts joined in %lld ms", clock.elapsed());
     } catch (const PdfWriteError &error) {
         QFile::remove(arguments.pdf);
