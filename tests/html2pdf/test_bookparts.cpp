@@ -124,14 +124,13 @@ TEST(BookParts, LinksLeadToTheBooksFileTheZoomIsScaledAndTheStyleComesLast)
     options.style = "table { width: auto; }\n";
     const auto parts = htmlOf(bookparts::split(
         kHead +
-            "<p><a href=\"#tarnwick-link-3\">a</a> <a class=x href='#top'>b</a> "
+            "<p><a href=\"#chapter-3\">a</a> <a class=x href='#top'>b</a> "
             "<a href=\"https://example.org/#x\">c</a> <svg><use href=\"#shape\"/></svg></p>" +
             kTail,
         options));
     ASSERT_EQ(parts.size(), 1u);
     const std::string &document = parts[0];
-    EXPECT_NE(document.find("<a href=\"my%20book%20%231.html#tarnwick-link-3\">a</a>"),
-              std::string::npos)
+    EXPECT_NE(document.find("<a href=\"my%20book%20%231.html#chapter-3\">a</a>"), std::string::npos)
         << document;
     EXPECT_NE(document.find("<a class=x href='my%20book%20%231.html#top'>b</a>"), std::string::npos)
         << document;
@@ -168,22 +167,23 @@ TEST(BookParts, MarksOfPlacesBecomeIdsThatEachPartLinksToUnseen)
     bookparts::Options options;
     options.documentName = "book.html";
     options.partBytes = 1;
-    options.placesNamed = "place-";
-    const std::string one = part(0, "<p>one <a class=\"m\" href=\"#place-1\"></a><a "
-                                    "href=\"#place-x\">x</a></p>");
-    const std::string two = part(1, "<p>two <b><a href='#place-3' class=m></a>2</b> <a "
-                                    "href=\"#link-1\">back</a> <a href=\"#place-\">y</a></p>");
+    options.placesNamed = "place:";
+    const std::string one = part(0, "<p>one <a class=\"m\" href=\"place:1\"></a><a "
+                                    "href=\"place:x\">x</a></p>");
+    const std::string two = part(1, "<p>two <b><a href='place:3' class=m></a>2</b> <a "
+                                    "href=\"#link-1\">back</a> <a href=\"place:\">y</a></p>");
     const auto parts = bookparts::split(kHead + one + two + kTail, options);
     ASSERT_EQ(parts.size(), 2u);
-    // Only a mark with a number makes a place; other links lead to the book's file.
+    // Only a mark with a number makes a place; links to places in the document lead to the
+    // book's file, other addresses stay.
     EXPECT_EQ(bodyOf(parts[0].html),
-              part(0, "<p>one <a class=\"m\" id=\"place-1\"></a><a "
-                      "href=\"book.html#place-x\">x</a></p>") +
-                  "<div style=\"display: none\"><a href=\"#place-1\"></a></div>");
+              part(0, "<p>one <a class=\"m\" id=\"place:1\"></a><a "
+                      "href=\"place:x\">x</a></p>") +
+                  "<div style=\"display: none\"><a href=\"#place:1\"></a></div>");
     EXPECT_EQ(bodyOf(parts[1].html),
-              part(1, "<p>two <b><a id=\"place-3\" class=m></a>2</b> <a "
-                      "href=\"book.html#link-1\">back</a> <a href=\"book.html#place-\">y</a></p>") +
-                  "<div style=\"display: none\"><a href=\"#place-3\"></a></div>");
+              part(1, "<p>two <b><a id=\"place:3\" class=m></a>2</b> <a "
+                      "href=\"book.html#link-1\">back</a> <a href=\"place:\">y</a></p>") +
+                  "<div style=\"display: none\"><a href=\"#place:3\"></a></div>");
     for (const bookparts::Part &part : parts)
         EXPECT_TRUE(part.namedAfter.empty());
 }
@@ -201,35 +201,35 @@ TEST(BookParts, AMarkFirstInABoxMakesTheBoxThePlace)
         std::vector<std::pair<std::string, std::string>> namedAfter;
     } cases[] = {
         {"a paragraph without an id",
-         "<p>\n <a class=m href=\"#place-1\"></a>one</p>",
-         "<p id=\"place-1\">\n one</p>",
-         "#place-1",
+         "<p>\n <a class=m href=\"place:1\"></a>one</p>",
+         "<p id=\"place:1\">\n one</p>",
+         "#place:1",
          {}},
         {"two places at the start of a heading with an id",
-         "<h2 class=\"c\" id=\"ch-2\"><a class=m href=\"#place-1\"></a><a class=m "
-         "href=\"#place-2\"></a>Two</h2>",
+         "<h2 class=\"c\" id=\"ch-2\"><a class=m href=\"place:1\"></a><a class=m "
+         "href=\"place:2\"></a>Two</h2>",
          "<h2 class=\"c\" id=\"ch-2\">Two</h2>",
          "#ch-2",
-         {{"ch-2", "place-1"}, {"ch-2", "place-2"}}},
+         {{"ch-2", "place:1"}, {"ch-2", "place:2"}}},
         {"an id that an element before it had",
-         "<p id=\"a\">x</p><p id=\"a\"><a class=m href=\"#place-1\"></a>y</p>",
-         "<p id=\"a\">x</p><p id=\"a\"><a class=m id=\"place-1\"></a>y</p>",
-         "#place-1",
+         "<p id=\"a\">x</p><p id=\"a\"><a class=m href=\"place:1\"></a>y</p>",
+         "<p id=\"a\">x</p><p id=\"a\"><a class=m id=\"place:1\"></a>y</p>",
+         "#place:1",
          {}},
         {"an id a link would have to escape",
-         "<div id=\"a b\"><a class=m href=\"#place-1\"></a>y</div>",
-         "<div id=\"a b\"><a class=m id=\"place-1\"></a>y</div>",
-         "#place-1",
+         "<div id=\"a b\"><a class=m href=\"place:1\"></a>y</div>",
+         "<div id=\"a b\"><a class=m id=\"place:1\"></a>y</div>",
+         "#place:1",
          {}},
         {"not a box",
-         "<span><a class=m href=\"#place-1\"></a>y</span>",
-         "<span><a class=m id=\"place-1\"></a>y</span>",
-         "#place-1",
+         "<span><a class=m href=\"place:1\"></a>y</span>",
+         "<span><a class=m id=\"place:1\"></a>y</span>",
+         "#place:1",
          {}},
     };
     for (const auto &c : cases) {
         bookparts::Options options;
-        options.placesNamed = "place-";
+        options.placesNamed = "place:";
         const auto parts = bookparts::split(kHead + c.body + kTail, options);
         ASSERT_EQ(parts.size(), 1u) << c.name;
         const std::string body = bodyOf(parts[0].html);

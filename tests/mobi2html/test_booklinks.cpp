@@ -15,7 +15,7 @@ namespace {
 std::string markerOf(int target, bool atBlockStart = true)
 {
     return std::string("<a class=\"") + (atBlockStart ? "tarnwick-start-mark" : "tarnwick-mark") +
-           "\" href=\"#tarnwick-anchor-" + std::to_string(target) + "\"></a>";
+           "\" href=\"tarnwick-anchor:" + std::to_string(target) + "\"></a>";
 }
 
 LinkedBody link(const std::string &body, const std::vector<TocEntry> &toc = {},
@@ -43,8 +43,8 @@ TEST(BookLinks, LinksGoToNumberedPlacesAndOnlyReadableAddressesStay)
              "<a href=\"ftp://h/x\">ftp</a></p><h2 id=\"a\">A</h2><p id=\"b\">B</p>");
     const std::string &html = linked.html;
     // Numbered in the order the places come.
-    EXPECT_NE(html.find("<a href=\"#tarnwick-link-2\">to b</a>"), std::string::npos) << html;
-    EXPECT_NE(html.find("<a href=\"#tarnwick-link-1\">to a</a>"), std::string::npos);
+    EXPECT_NE(html.find("<a href=\"tarnwick-link:2\">to b</a>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<a href=\"tarnwick-link:1\">to a</a>"), std::string::npos);
     EXPECT_NE(html.find("<a href=\"https://example.org/x\">web</a>"), std::string::npos);
     EXPECT_NE(html.find("<a href=\"mailto:r@example.org\">mail</a>"), std::string::npos);
     for (const char *gone : {"gone", "file", "elsewhere", "ftp"})
@@ -113,8 +113,8 @@ TEST(BookLinks, LinksBeyondTheMostABookHasLoseTheirAddressAndKeepTheirText)
 
     const std::string html = linkBody(body, {}, {}).html;
     size_t kept = 0;
-    for (size_t at = html.find("<a href=\"#tarnwick-link-1\">x</a>"); at != std::string::npos;
-         at = html.find("<a href=\"#tarnwick-link-1\">x</a>", at + 1))
+    for (size_t at = html.find("<a href=\"tarnwick-link:1\">x</a>"); at != std::string::npos;
+         at = html.find("<a href=\"tarnwick-link:1\">x</a>", at + 1))
         ++kept;
     EXPECT_EQ(kept, kMostInternalLinks);
     EXPECT_NE(html.find("<a>y</a><a>y</a><a>y</a><p id=\"a\">" + markerOf(1) +
@@ -196,10 +196,7 @@ TEST(FinishNotes, KeepTheirLinesWhateverTheBookSays)
     EXPECT_EQ(read.outline[0].target, 3);
     EXPECT_EQ(read.texts, (std::vector<std::string>{"हमारी", "किता बें"}));
 
-    EXPECT_EQ(
-        finishnotes::targetOf("file:///w/html/b.html#tarnwick-link-12", finishnotes::kLinkPrefix),
-        12);
-    EXPECT_EQ(finishnotes::targetOf("file:///w/b.html#tarnwick-link-1x", finishnotes::kLinkPrefix),
-              -1);
-    EXPECT_EQ(finishnotes::targetOf("https://h/#tarnwick-anchor-3", finishnotes::kLinkPrefix), -1);
+    EXPECT_EQ(finishnotes::targetOf("tarnwick-link:12", finishnotes::kLinkPrefix), 12);
+    EXPECT_EQ(finishnotes::targetOf("tarnwick-link:1x", finishnotes::kLinkPrefix), -1);
+    EXPECT_EQ(finishnotes::targetOf("https://h/tarnwick-anchor:3", finishnotes::kLinkPrefix), -1);
 }

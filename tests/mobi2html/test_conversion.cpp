@@ -159,10 +159,10 @@ TEST(Mobi2Html, OldFormatKeepsTextStructureAndGifReferences)
     EXPECT_TRUE(std::regex_search(c.text, std::regex(R"(<img [^>]*src="[^"]+\.gif")")));
 
     // Internal links of the book go to places marked inside the document.
-    const auto targets = matches(c.text, R"(<a\b[^>]*\bhref="#tarnwick-link-(\d+)\")");
+    const auto targets = matches(c.text, R"(<a\b[^>]*\bhref="tarnwick-link:(\d+)\")");
     EXPECT_FALSE(targets.empty());
     for (const auto &target : targets)
-        EXPECT_NE(c.text.find("href=\"#tarnwick-anchor-" + target + "\""), std::string::npos)
+        EXPECT_NE(c.text.find("href=\"tarnwick-anchor:" + target + "\""), std::string::npos)
             << target;
 }
 
@@ -181,10 +181,10 @@ TEST(Mobi2Html, HybridBookHasBothChaptersInOrderWithWorkingLinks)
     // The book's own styles are kept, after the base style sheet.
     EXPECT_LT(c.text.find("max-width: 100%"), c.text.find("color: #204060"));
 
-    const auto targets = matches(c.text, R"(<a\b[^>]*\bhref="#tarnwick-link-(\d+)\")");
+    const auto targets = matches(c.text, R"(<a\b[^>]*\bhref="tarnwick-link:(\d+)\")");
     EXPECT_GE(targets.size(), 2u);
     for (const auto &target : targets)
-        EXPECT_NE(c.text.find("href=\"#tarnwick-anchor-" + target + "\""), std::string::npos)
+        EXPECT_NE(c.text.find("href=\"tarnwick-anchor:" + target + "\""), std::string::npos)
             << target;
     EXPECT_EQ(c.text.find("part00001.html"), std::string::npos);
 }
@@ -207,7 +207,7 @@ TEST(Mobi2Html, LinkedBooksLeaveTheirTableOfContentsAndCoverForTheFinishingStep)
             EXPECT_EQ(notes.outline[i].title, kLinkedBookTitles[i]);
             EXPECT_EQ(notes.outline[i].level, levels[i]) << kLinkedBookTitles[i];
             // Each entry's place is marked in the HTML.
-            EXPECT_NE(c.text.find("href=\"#tarnwick-anchor-" +
+            EXPECT_NE(c.text.find("href=\"tarnwick-anchor:" +
                                   std::to_string(notes.outline[i].target) + "\""),
                       std::string::npos)
                 << kLinkedBookTitles[i];

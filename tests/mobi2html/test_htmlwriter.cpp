@@ -55,8 +55,8 @@ TEST(HtmlWriter, JoinsPartsIntoOneDocument)
     // the second part, then "two" in it.
     EXPECT_LT(html.find("<h1 id=\"one\">"), html.find("<p id=\"two\">"));
     EXPECT_NE(html.find("<div class=\"calibre\"><h1"), std::string::npos);
-    EXPECT_NE(html.find("<a href=\"#tarnwick-link-3\">next</a>"), std::string::npos);
-    EXPECT_NE(html.find("<a href=\"#tarnwick-link-2\">start</a>"), std::string::npos);
+    EXPECT_NE(html.find("<a href=\"tarnwick-link:3\">next</a>"), std::string::npos);
+    EXPECT_NE(html.find("<a href=\"tarnwick-link:2\">start</a>"), std::string::npos);
     EXPECT_NE(html.find("<a id=\"part00001\"></a>"), std::string::npos);
     EXPECT_EQ(document.notes.title, "Tom & Jerry <1>");
     EXPECT_EQ(document.notes.author, "A \"Quoted\" Author");

@@ -40,12 +40,12 @@ TEST(PdfFinish, TurnsMarkersIntoPlacesAndDropsWhatPointsIntoTheDisk)
     TempHome temp;
     const auto finished = RenderAndFinish(
         temp,
-        std::string("<html><body><p><a href=\"#tarnwick-link-1\">to the heading</a> "
-                    "<a href=\"#tarnwick-link-7\">to nowhere</a> "
+        std::string("<html><body><p><a href=\"tarnwick-link:1\">to the heading</a> "
+                    "<a href=\"tarnwick-link:7\">to nowhere</a> "
                     "<a href=\"other.html\">to a file</a> "
                     "<a href=\"https://example.org/\">to the web</a> "
-                    "<a href=\"https://example.org/#tarnwick-anchor-1\">posing</a></p>"
-                    "<h1 style=\"page-break-before: always\"><a href=\"#tarnwick-anchor-1\" ") +
+                    "<a href=\"https://example.org/tarnwick-anchor:1\">posing</a></p>"
+                    "<h1 style=\"page-break-before: always\"><a href=\"tarnwick-anchor:1\" ") +
             kMarker + "></a>Heading</h1></body></html>",
         "title\tFinished\ncover\tmissing.jpg\noutline\t1\t1\tHeading\noutline\t1\t9\tLost\n");
     const fs::path pdf = temp.Path() / "book.pdf";
@@ -61,7 +61,7 @@ TEST(PdfFinish, TurnsMarkersIntoPlacesAndDropsWhatPointsIntoTheDisk)
     ASSERT_EQ(facts.links.size(), 3u);
     EXPECT_EQ(facts.links[0].targetPage, 2);
     EXPECT_EQ(facts.links[1].uri, "https://example.org/");
-    EXPECT_EQ(facts.links[2].uri, "https://example.org/#tarnwick-anchor-1");
+    EXPECT_EQ(facts.links[2].uri, "https://example.org/tarnwick-anchor:1");
     ASSERT_EQ(facts.outline.size(), 1u);
     EXPECT_EQ(facts.outline[0].title, "Heading");
     EXPECT_EQ(facts.outline[0].page, 2);

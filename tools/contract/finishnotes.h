@@ -6,9 +6,9 @@
 
 // What mobi2html tells the PDF finishing step about a book, in a small text file beside the
 // HTML: the metadata, the cover picture and the table of contents. Places in the book are
-// numbered targets; the HTML marks each with a link to "#tarnwick-anchor-<n>" (a tiny box the
+// numbered targets; the HTML marks each with a link to "tarnwick-anchor:<n>" (a tiny box the
 // renderer turns into a link annotation on the right page and height) and points the book's
-// own links at "#tarnwick-link-<n>".
+// own links at "tarnwick-link:<n>".
 //
 // The file is UTF-8, one "key<TAB>value" line each; an outline line is
 // "outline<TAB>level<TAB>target<TAB>title". Each "text<TAB>words" line holds the text of the
@@ -17,10 +17,13 @@
 // skipped.
 namespace finishnotes {
 
-inline constexpr std::string_view kAnchorPrefix = "#tarnwick-anchor-";
-inline constexpr std::string_view kLinkPrefix = "#tarnwick-link-";
-// Not a place in the document: the renderer looks up every such place for every link before
-// it prints, which tens of thousands of marks would make take hours.
+// Addresses of their own, not places in the document: the renderer writes them as they are,
+// not as the book's file with a place in it, and the finishing step reads a book's tens of
+// thousands of them a quarter faster so. (wkhtmltopdf also looks up every place in the
+// document for every link before it prints, which tens of thousands of text marks made take
+// hours.)
+inline constexpr std::string_view kAnchorPrefix = "tarnwick-anchor:";
+inline constexpr std::string_view kLinkPrefix = "tarnwick-link:";
 inline constexpr std::string_view kTextPrefix = "tarnwick-text:";
 // The same for a word with a character that no font draws, printed with a stand-in for it;
 // unlike the others, these marks are for every renderer.

@@ -454,12 +454,11 @@ private:
         const std::string_view value =
             tag.substr(href->valueBegin, href->valueEnd - href->valueBegin);
         const std::string_view prefix = m_options.placesNamed;
-        if (!value.starts_with('#') || !value.substr(1).starts_with(prefix) ||
-            value.size() == 1 + prefix.size() ||
-            !std::ranges::all_of(value.substr(1 + prefix.size()),
+        if (!value.starts_with(prefix) || value.size() == prefix.size() ||
+            !std::ranges::all_of(value.substr(prefix.size()),
                                  [](char c) { return c >= '0' && c <= '9'; }))
             return std::nullopt;
-        return value.substr(1);
+        return value;
     }
 
     // A mark of a place that nothing but white space parts from the start of the box it is

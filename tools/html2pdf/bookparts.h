@@ -33,7 +33,7 @@ struct Options
     std::string unwrapLinksTo;
     // Such a link of this class leaves a <span> of the class in its place.
     std::string keepClassOfUnwrapped;
-    // Links to "#" and this prefix and a number mark places that the book's links lead to:
+    // Links to this prefix and a number mark places that the book's links lead to:
     // each becomes an element with the place's name as its id, and each part ends with a
     // hidden link to every place in it, so that the printer writes the places as named
     // destinations of that part rather than a link annotation for each. A mark first in a

@@ -252,7 +252,7 @@ int print(const Arguments &arguments)
     options.keepClassOfUnwrapped = finishnotes::kLargerScriptClass;
     // A link annotation for each mark of a place took Chromium about 0.2 ms; a named
     // destination costs less, and the finishing step reads either.
-    options.placesNamed = finishnotes::kAnchorPrefix.substr(1);
+    options.placesNamed = finishnotes::kAnchorPrefix;
     const std::vector<bookparts::Part> parts =
         bookparts::split(std::string_view(html.constData(), size_t(html.size())), options);
 

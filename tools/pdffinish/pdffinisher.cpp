@@ -100,7 +100,6 @@ Annotation classify(QPDFObjectHandle object)
             return annotation;
         }
     }
-    // Markers are the renderer's file: links.
     if (const int target = finishnotes::targetOf(*uri, finishnotes::kAnchorPrefix); target >= 0) {
         annotation.number = boxed ? target : -1;
         annotation.kind = boxed ? Annotation::Marker : Annotation::Dropped;
@@ -184,7 +183,7 @@ private:
         for (QPDFPageObjectHelper &page : m_pages)
             pages.emplace(page.getObjectHandle().getObjGen(),
                           std::pair(&page, page.getMediaBox().getArrayAsRectangle().ury));
-        const std::string prefix = "/" + std::string(finishnotes::kAnchorPrefix.substr(1));
+        const std::string prefix = "/" + std::string(finishnotes::kAnchorPrefix);
         std::vector<std::string> others;
         for (auto [name, place] : named.ditems()) {
             if (!name.starts_with(prefix)) {
