@@ -139,14 +139,16 @@ MobiPdfCore::Renderer MobiPdfCore::FindRenderer(RendererChoice choice) const
                                : missing(FailReason::WkhtmltopdfMissing, haveChromium,
                                          RendererChoice::Chromium);
     case RendererChoice::Chromium:
-        return haveChromium ? Renderer{chromium, FailReason::None, {}}
+        return haveChromium ? Renderer{chromium, FailReason::None, {}, true}
                             : missing(FailReason::ChromiumMissing, haveWkhtmltopdf,
                                       RendererChoice::Wkhtmltopdf);
     case RendererChoice::Automatic:
         break;
     }
-    if (haveWkhtmltopdf || haveChromium)
-        return {haveWkhtmltopdf ? wkhtmltopdf : chromium, FailReason::None, {}};
+    if (haveWkhtmltopdf)
+        return {wkhtmltopdf, FailReason::None, {}};
+    if (haveChromium)
+        return {chromium, FailReason::None, {}, true};
     return {{}, FailReason::NoRenderer, {}};
 }
 
@@ -204,7 +206,7 @@ bool MobiPdfCore::ConvertFile(const std::wstring &sourcePath, const std::wstring
         }
         return converting();
     };
-    // Whether the tool that ran last ended with a failure. The renderer ends with 1 also when
+    // Whether the tool that ran last ended with a failure. wkhtmltopdf ends with 1 also when
     // the book pointed at something it may not load; its PDF, checked next, says whether it
     // finished.
     const auto toolFailed = [this](bool renderer = false) {
@@ -251,16 +253,20 @@ bool MobiPdfCore::ConvertFile(const std::wstring &sourcePath, const std::wstring
             FindRenderer(GlobalOptions ? GlobalOptions->Renderer : RendererChoice::Automatic);
         if (renderer.Tool.empty())
             return fail(renderer.Missing, renderer.Detail);
-        if (!runTool(renderer.Tool, pageOptions, fixedHtml, pdfFile))
-            return false;
-        if (toolFailed(true) || !PdfFileIsWhole(pdfFile))
-            return fail(toolFailure());
-
-        const std::wstring finishOptions = L"--notes " + platform::QuoteArgument(notesFile) +
-                                           L" --margin-bottom " +
-                                           std::to_wstring(BottomMargin(page));
-        if (!runTool(GetToolPath(ToolName(L"pdffinish")), finishOptions, pdfFile, bookPdf))
-            return false;
+        const std::wstring notes = L"--notes " + platform::QuoteArgument(notesFile);
+        if (renderer.Finishes) {
+            if (!runTool(renderer.Tool, pageOptions + L" " + notes, fixedHtml, bookPdf))
+                return false;
+        } else {
+            if (!runTool(renderer.Tool, pageOptions, fixedHtml, pdfFile))
+                return false;
+            if (toolFailed(true) || !PdfFileIsWhole(pdfFile))
+                return fail(toolFailure());
+            const std::wstring finishOptions =
+                notes + L" --margin-bottom " + std::to_wstring(BottomMargin(page));
+            if (!runTool(GetToolPath(ToolName(L"pdffinish")), finishOptions, pdfFile, bookPdf))
+                return false;
+        }
         // Only a whole PDF may replace what the target holds.
         if (toolFailed() || !PdfFileIsWhole(bookPdf))
             return fail(toolFailure());

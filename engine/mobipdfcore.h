@@ -47,6 +47,9 @@ public:
         std::wstring Tool; // empty when missing
         FailReason Missing = FailReason::None;
         std::wstring Detail;
+        // The Chromium renderer finishes the PDF itself (--notes): it holds the whole PDF at
+        // the end anyway, and the finishing step would read all of it again.
+        bool Finishes = false;
     };
     Renderer FindRenderer(RendererChoice choice) const;
 

@@ -61,6 +61,16 @@ TEST(BookParts, ABookIsCutWhereItsPagesBreakIntoWholeDocuments)
     ASSERT_EQ(joined.size(), 2u);
     EXPECT_EQ(bodyOf(joined[0]), one + two);
     EXPECT_EQ(bodyOf(joined[1]), three);
+
+    // Or until they hold as many places as a part may, whatever their size.
+    bookparts::Options options;
+    options.partBytes = 1 << 20;
+    options.placesNamed = "place:";
+    options.mostPlaces = 2;
+    const std::string places = "<p><a href=\"place:1\"></a>a</p><p><a href=\"place:2\"></a>b</p>";
+    const auto full = bookparts::split(kHead + part(0, places) + two + three + kTail, options);
+    ASSERT_EQ(full.size(), 2u);
+    EXPECT_EQ(bodyOf(full[1].html), two + three);
 }
 
 TEST(BookParts, ACutInsideBlocksClosesThemAndOpensThemAgainWithoutTheirIds)

@@ -4,7 +4,8 @@
 //     book's text, refers to images/pic.gif, and says whether FOLDER was
 //     already there; writes that GIF and FOLDER/<book name>.notes.
 //   wkhtmltopdf or html2pdf OPTIONS... HTML PDF: writes a "PDF" that lists the options, names
-//     the renderer, the pictures of HTML that are missing, and holds the HTML itself.
+//     the renderer, the pictures of HTML that are missing, and holds the HTML itself; html2pdf
+//     given --notes also finishes it, as pdffinish does.
 //   pdffinish OPTIONS... IN OUT: writes OUT, which lists the options, says
 //     whether the notes they name are there, and holds IN.
 // FAKETOOL_FAIL=<name> makes that tool exit 1 having written nothing, after the
@@ -113,15 +114,22 @@ std::string Options(int argc, char **argv)
     return options;
 }
 
-int PdfFinish(int argc, char **argv)
+// What the options say of the notes: "none", "there" or "missing".
+std::string NotesOf(int argc, char **argv)
 {
     std::string notes = "none";
     for (int i = 1; i + 1 < argc - 2; ++i) {
         if (std::string(argv[i]) == "--notes")
             notes = fs::exists(PathOf(argv[i + 1])) ? "there" : "missing";
     }
+    return notes;
+}
+
+int PdfFinish(int argc, char **argv)
+{
     std::ofstream pdf(PathOf(argv[argc - 1]), std::ios::binary);
-    pdf << "%PDF-finished with: " << Options(argc, argv) << "\nnotes: " << notes << "\n"
+    pdf << "%PDF-finished with: " << Options(argc, argv) << "\nnotes: " << NotesOf(argc, argv)
+        << "\n"
         << Read(PathOf(argv[argc - 2]));
     EndPdf(pdf);
     return 0;
@@ -141,6 +149,8 @@ int Render(const std::string &renderer, int argc, char **argv)
             missing += value + " ";
     }
     std::ofstream pdf(PathOf(argv[argc - 1]), std::ios::binary);
+    if (const std::string notes = NotesOf(argc, argv); renderer == "html2pdf" && notes != "none")
+        pdf << "%PDF-finished by the renderer\nnotes: " << notes << "\n";
     pdf << "%PDF-fake\noptions: " << options << "\nrenderer: " << renderer
         << "\nmissing: " << missing << "\n"
         << page;

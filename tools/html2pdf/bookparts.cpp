@@ -406,17 +406,21 @@ private:
             mayCutHere(m_options.longestPart);
     }
 
-    // A part ends here if it has grown to `atLeast` bytes (by default the size of a part).
+    // A part ends here if it has grown to `atLeast` bytes (by default the size of a part) or,
+    // where the book breaks its page anyway, if it holds the most places a part may.
     void mayCutHere(size_t atLeast = 0)
     {
         const size_t partStart = m_cuts.empty() ? 0 : m_cuts.back().at;
+        const bool manyPlaces = atLeast == 0 && m_options.mostPlaces > 0 &&
+                                m_places.size() - m_placesBefore >= m_options.mostPlaces;
         // Nothing but white space before it would print an empty page.
-        if (m_out.size() - partStart < std::max(atLeast, m_options.partBytes) ||
+        if ((m_out.size() - partStart < std::max(atLeast, m_options.partBytes) && !manyPlaces) ||
             m_out.find_first_not_of(" \t\r\n\f", partStart) == std::string::npos)
             return;
         if (!std::ranges::all_of(m_open, [](const OpenElement &e) { return mayBeCut(e.name); }))
             return;
         m_cuts.push_back({m_out.size(), m_open});
+        m_placesBefore = m_places.size();
     }
 
     bool isUnwrapped(std::string_view tag) const
@@ -520,6 +524,7 @@ private:
     std::vector<OpenElement> m_open;
     std::vector<bool> m_breaksAfter;
     std::unordered_set<std::string> m_ids; // of the elements so far
+    size_t m_placesBefore = 0;             // in the parts before the one being written
 };
 
 } // namespace

@@ -23,6 +23,10 @@ struct Options
     // that ends (a paragraph, say) outside any list or table: its last page is then short, but
     // no book is printed as one document that Chromium takes gigabytes for. 0 is no limit.
     size_t longestPart = 0;
+    // A part that holds this many places (see placesNamed) ends at the next page break,
+    // whatever its size: the printer looks for every named place of a document on every page
+    // it prints. 0 is no limit.
+    size_t mostPlaces = 0;
     // The factor by which the document's zoom (html { zoom: ... }) is multiplied.
     double zoomScale = 1;
     // A style sheet put last in each part's head, where it wins over the book's own.

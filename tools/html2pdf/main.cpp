@@ -6,6 +6,7 @@
 #include "finishnotes.h"
 #include "htmlmarkup.h"
 #include "partprinter.h"
+#include "pdffinisher.h"
 #include "pdfwrite.h"
 #include "toolreason.h"
 #include "webenginesandbox.h"
@@ -25,8 +26,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -42,12 +45,14 @@ constexpr const char *kUsage =
     "usage: html2pdf [--quiet] [--jobs N] [--part-size BYTES]\n"
     "                [--page-width MM] [--page-height MM] [--margin-top MM]\n"
     "                [--margin-bottom MM] [--margin-left MM] [--margin-right MM]\n"
-    "                [--disable-javascript] --allow FOLDER HTML PDF\n"
+    "                [--disable-javascript] --allow FOLDER [--notes FILE] HTML PDF\n"
     "Prints HTML to PDF with Chromium. It loads nothing but files inside FOLDER;\n"
     "JavaScript is always off. The page is A4 and its margins 10 mm where not\n"
     "given. The HTML is cut at its page breaks into parts of about BYTES (default:\n"
     "by the HTML's size and the cores), printed N at a time (default: one per\n"
-    "core) and joined.\n";
+    "core) and joined. With --notes, the PDF is also finished as pdffinish\n"
+    "finishes a book's, from the notes mobi2html wrote beside the HTML, its page\n"
+    "numbers in the bottom margin.\n";
 
 // Margins not given, in millimetres.
 constexpr double kDefaultMargin = 10;
@@ -79,11 +84,17 @@ constexpr size_t kPartsPerSide = 6;
 // A part without a page break for this long is cut after a paragraph all the same: Chromium
 // takes about a gigabyte for each megabyte of HTML it prints as one document.
 constexpr size_t kLongestPart = 256 * 1024;
+// A part with this many places ends at the next page break: Chromium computes where each named
+// place of a document lies for every page it prints, which took a book of 40,000 places in
+// parts of some 3,000 places and 100 pages 7 s more than the same book without them, and
+// 1.5 s more in parts of 1,000 places and 35 pages.
+constexpr size_t kMostPlacesPerPart = 500;
 
 struct Arguments
 {
     std::map<std::string, double> lengths; // millimetres
     QString allowed;
+    QString notes;
     QString html;
     QString pdf;
     int jobs = 0;
@@ -104,6 +115,8 @@ std::optional<Arguments> parse(const QStringList &arguments)
             // Always so.
         } else if (argument == u"--allow" && hasValue) {
             parsed.allowed = arguments[++i];
+        } else if (argument == u"--notes" && hasValue) {
+            parsed.notes = arguments[++i];
         } else if (argument == u"--jobs" && hasValue) {
             bool ok = false;
             parsed.jobs = arguments[++i].toInt(&ok);
@@ -174,59 +187,79 @@ public:
 };
 
 // The parts' PDFs as one, with the named destinations of their places (`prefix` and a number)
-// under the places' names.
-void join(const QStringList &pdfs, const std::vector<bookparts::Part> &parts,
-          std::string_view prefix, const QString &output)
+// under the places' names. The parts' objects are read from them while the whole is written,
+// so they live as long as it does.
+class JoinedParts
 {
-    QPDF joined;
-    joined.emptyPDF();
-    QPDFPageDocumentHelper pages(joined);
-    QPDFObjectHandle destinations = QPDFObjectHandle::newDictionary();
-    // Each part's objects are read from it while the whole is written.
-    std::vector<std::string> buffers(size_t(pdfs.size())); // outlive the parts read from them
-    std::vector<std::unique_ptr<QPDF>> sources;
-    for (qsizetype i = 0; i < pdfs.size(); ++i) {
-        auto source = std::make_unique<QPDF>();
-        source->setSuppressWarnings(true);
-        readPdfWhole(*source, QFile::encodeName(pdfs[i]).toStdString(), buffers[size_t(i)]);
-        std::map<QPDFObjGen, QPDFObjectHandle> pageFor; // the part's page -> the joined one
-        for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(*source).getAllPages()) {
-            QPDFObjectHandle copy = joined.copyForeignObject(page.getObjectHandle());
-            pages.addPage(QPDFPageObjectHelper(copy), false);
-            pageFor.emplace(page.getObjectHandle().getObjGen(), copy);
-        }
-        // The places of the part named after the box they begin, by that name.
-        std::unordered_multimap<std::string, std::string> namedAfter;
-        for (const auto &[element, place] : parts[size_t(i)].namedAfter)
-            namedAfter.emplace("/" + element, "/" + place);
-        // Chromium writes [page /XYZ left top zoom] for each name.
-        QPDFObjectHandle named = source->getRoot().getKey("/Dests");
-        if (named.isDictionary()) {
-            for (auto [name, place] : named.ditems()) {
-                const auto page = place.isArray() && place.getArrayNItems() > 1
-                                      ? pageFor.find(place.getArrayItem(0).getObjGen())
-                                      : pageFor.end();
-                if (page == pageFor.end())
-                    continue;
-                std::vector<QPDFObjectHandle> items{page->second};
-                for (int item = 1; item < place.getArrayNItems(); ++item)
-                    items.push_back(place.getArrayItem(item).shallowCopy());
-                const auto [first, last] = namedAfter.equal_range(name);
-                for (auto alias = first; alias != last; ++alias)
-                    destinations.replaceKey(alias->second, QPDFObjectHandle::newArray(items));
-                if (std::string_view(name).substr(1).starts_with(prefix))
-                    destinations.replaceKey(name, QPDFObjectHandle::newArray(items));
+public:
+    JoinedParts(const QStringList &pdfs, const std::vector<bookparts::Part> &parts,
+                std::string_view prefix)
+        : m_buffers(size_t(pdfs.size()))
+    {
+        m_joined.emptyPDF();
+        QPDFPageDocumentHelper pages(m_joined);
+        QPDFObjectHandle destinations = QPDFObjectHandle::newDictionary();
+        for (qsizetype i = 0; i < pdfs.size(); ++i) {
+            auto source = std::make_unique<QPDF>();
+            source->setSuppressWarnings(true);
+            readPdfWhole(*source, QFile::encodeName(pdfs[i]).toStdString(), m_buffers[size_t(i)]);
+            std::map<QPDFObjGen, QPDFObjectHandle> pageFor; // the part's page -> the joined one
+            for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(*source).getAllPages()) {
+                QPDFObjectHandle copy = m_joined.copyForeignObject(page.getObjectHandle());
+                pages.addPage(QPDFPageObjectHelper(copy), false);
+                pageFor.emplace(page.getObjectHandle().getObjGen(), copy);
             }
+            // The places of the part named after the box they begin, by that name.
+            std::unordered_multimap<std::string, std::string> namedAfter;
+            for (const auto &[element, place] : parts[size_t(i)].namedAfter)
+                namedAfter.emplace("/" + element, "/" + place);
+            // Chromium writes [page /XYZ left top zoom] for each name.
+            QPDFObjectHandle named = source->getRoot().getKey("/Dests");
+            if (named.isDictionary()) {
+                for (auto [name, place] : named.ditems()) {
+                    const auto page = place.isArray() && place.getArrayNItems() > 1
+                                          ? pageFor.find(place.getArrayItem(0).getObjGen())
+                                          : pageFor.end();
+                    if (page == pageFor.end())
+                        continue;
+                    std::vector<QPDFObjectHandle> items{page->second};
+                    for (int item = 1; item < place.getArrayNItems(); ++item)
+                        items.push_back(place.getArrayItem(item).shallowCopy());
+                    const auto [first, last] = namedAfter.equal_range(name);
+                    for (auto alias = first; alias != last; ++alias)
+                        destinations.replaceKey(alias->second, QPDFObjectHandle::newArray(items));
+                    if (std::string_view(name).substr(1).starts_with(prefix))
+                        destinations.replaceKey(name, QPDFObjectHandle::newArray(items));
+                }
+            }
+            m_sources.push_back(std::move(source));
         }
-        sources.push_back(std::move(source));
+        if (!destinations.getKeys().empty())
+            m_joined.getRoot().replaceKey("/Dests", destinations);
     }
-    if (!destinations.getKeys().empty())
-        joined.getRoot().replaceKey("/Dests", destinations);
-    writePdfWhole(joined, QFile::encodeName(output).toStdString());
-}
+
+    QPDF &Pdf() { return m_joined; }
+
+private:
+    std::vector<std::string> m_buffers; // outlive the parts read from them
+    std::vector<std::unique_ptr<QPDF>> m_sources;
+    QPDF m_joined;
+};
 
 int print(const Arguments &arguments)
 {
+    // Read first: a book whose notes are not there is not printed for nothing.
+    FinishOptions finish;
+    const bool finishing = !arguments.notes.isEmpty();
+    if (finishing) {
+        if (!readFinishNotes(
+                std::filesystem::path(QFile::encodeName(arguments.notes).toStdString()), finish))
+            return fail(QStringLiteral("cannot read the notes ") + arguments.notes, "no-notes");
+        const auto bottom = arguments.lengths.find("margin-bottom");
+        finish.footerMillimetres =
+            bottom != arguments.lengths.end() ? bottom->second : kDefaultMargin;
+    }
+
     QFile htmlFile(arguments.html);
     if (!htmlFile.open(QIODevice::ReadOnly))
         return fail(
@@ -243,6 +276,7 @@ int print(const Arguments &arguments)
             ? arguments.partSize
             : std::max(kSmallestPart, size_t(html.size()) / (size_t(jobs) * kPartsPerSide));
     options.longestPart = std::max(kLongestPart, options.partBytes);
+    options.mostPlaces = kMostPlacesPerPart;
     options.zoomScale = kZoomScale;
     options.style = kChromiumStyle;
     // Chromium gives every glyph the text it was shaped from, in scripts whose letters join or
@@ -287,20 +321,32 @@ int print(const Arguments &arguments)
         std::fprintf(stderr, "html2pdf: %d requests for something outside %s were refused\n",
                      filter.Refused(), qPrintable(arguments.allowed));
 
+    const std::string output = QFile::encodeName(arguments.pdf).toStdString();
     try {
         QElapsedTimer clock;
         clock.start();
-        join(files.Pdf, parts, options.placesNamed, arguments.pdf);
+        JoinedParts joined(files.Pdf, parts, options.placesNamed);
         qDebug("parts joined in %lld ms", clock.elapsed());
+        // One pass over the whole: the finishing step would read all of it again.
+        if (finishing)
+            finishPdf(joined.Pdf(), output, finish);
+        else
+            writePdfWhole(joined.Pdf(), output);
+        qDebug("written after %lld ms", clock.elapsed());
     } catch (const PdfWriteError &error) {
         QFile::remove(arguments.pdf);
         return fail(QString::fromStdString(error.what()) + QStringLiteral(": ") +
                         QString::fromLocal8Bit(std::strerror(error.error)),
                     toolreason::ForWriteError(error.error));
+    } catch (const std::bad_alloc &) {
+        QFile::remove(arguments.pdf);
+        return fail(QStringLiteral("out of memory joining the printed parts"),
+                    toolreason::kTooLarge);
     } catch (const std::exception &error) {
         QFile::remove(arguments.pdf);
         return fail(QStringLiteral("cannot join the printed parts: ") +
-                    QString::fromStdString(error.what()));
+                        QString::fromStdString(error.what()),
+                    toolreason::kDamagedPdf);
     }
     return 0;
 }

@@ -10,18 +10,23 @@
 namespace {
 
 // The file of the font that fontconfig matches to `family`, if its family is that one: a
-// stand-in of another family would not be the face asked for.
-std::string matchedFile(const std::string &family)
+// stand-in of another family would not be the face asked for. fontconfig's configuration is
+// loaded for this alone and let go of afterwards, whoever else in the process uses its own:
+// the one fontconfig keeps for the process would stay allocated until exit, where leak
+// checkers count part of it as lost.
+std::string fontFile(const std::string &family)
 {
+    std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> config(FcInitLoadConfigAndFonts(),
+                                                                 FcConfigDestroy);
     std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(
         FcNameParse(reinterpret_cast<const FcChar8 *>(family.c_str())), FcPatternDestroy);
-    if (!pattern)
+    if (!config || !pattern)
         return {};
-    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcConfigSubstitute(config.get(), pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
     std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> match(
-        FcFontMatch(nullptr, pattern.get(), &result), FcPatternDestroy);
+        FcFontMatch(config.get(), pattern.get(), &result), FcPatternDestroy);
     FcChar8 *file = nullptr;
     FcChar8 *matchedFamily = nullptr;
     if (!match || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch ||
@@ -29,17 +34,6 @@ std::string matchedFile(const std::string &family)
         family != reinterpret_cast<const char *>(matchedFamily))
         return {};
     return reinterpret_cast<const char *>(file);
-}
-
-std::string fontFile(const std::string &family)
-{
-    if (!FcInit())
-        return {};
-    const std::string file = matchedFile(family);
-    // Nothing else here asks fontconfig: its configuration and caches, which it would keep to
-    // the end, go now.
-    FcFini();
-    return file;
 }
 
 // A glyph's outline as PDF path operators, in font units.

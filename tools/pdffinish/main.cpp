@@ -12,9 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <new>
 #include <system_error>
 
@@ -32,17 +30,6 @@ int failWith(const std::string &message, std::string_view reason)
     return 1;
 }
 
-bool readNotes(const fs::path &file, FinishOptions &options)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    options.notes = finishnotes::read(text);
-    options.pictureFolder = file.parent_path();
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -54,7 +41,7 @@ int main(int argc, char **argv)
         if ((arg == "--notes" || arg == "--margin-bottom") && i + 1 < argc) {
             const std::string value = argv[++i];
             if (arg == "--notes") {
-                if (!readNotes(value, options))
+                if (!readFinishNotes(value, options))
                     return failWith("cannot read the notes " + value, "no-notes");
                 continue;
             }

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -357,6 +359,17 @@ private:
 };
 
 } // namespace
+
+bool readFinishNotes(const std::filesystem::path &file, FinishOptions &options)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    options.notes = finishnotes::read(text);
+    options.pictureFolder = file.parent_path();
+    return true;
+}
 
 void finishPdf(QPDF &pdf, const std::string &output, const FinishOptions &options)
 {

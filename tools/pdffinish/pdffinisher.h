@@ -15,6 +15,10 @@ struct FinishOptions
     double footerMillimetres = 0;        // the bottom margin; 0 prints no page numbers
 };
 
+// Reads mobi2html's notes about the book into `options`, the folder of its cover picture with
+// them; false when the file cannot be read.
+bool readFinishNotes(const std::filesystem::path &file, FinishOptions &options);
+
 // Turns the renderer's PDF into the book's: the markers that the HTML placed at link targets
 // become places, the book's links go to them, every other link into the file system goes,
 // and the outline, document information, cover page and page numbers are added. The glyphs
