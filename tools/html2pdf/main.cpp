@@ -325,13 +325,16 @@ int print(const Arguments &arguments)
     try {
         QElapsedTimer clock;
         clock.start();
-        JoinedParts joined(files.Pdf, parts, options.placesNamed);
+        // Left for the end of the program to take back: freeing a book's objects one by one
+        // took half as long as reading them (0.9 s for 40,000 links).
+        static JoinedParts *joined = nullptr;
+        joined = new JoinedParts(files.Pdf, parts, options.placesNamed);
         qDebug("parts joined in %lld ms", clock.elapsed());
         // One pass over the whole: the finishing step would read all of it again.
         if (finishing)
-            finishPdf(joined.Pdf(), output, finish);
+            finishPdf(joined->Pdf(), output, finish);
         else
-            writePdfWhole(joined.Pdf(), output);
+            writePdfWhole(joined->Pdf(), output);
         qDebug("written after %lld ms", clock.elapsed());
     } catch (const PdfWriteError &error) {
         QFile::remove(arguments.pdf);

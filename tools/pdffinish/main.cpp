@@ -6,6 +6,7 @@
 
 #include "finishnotes.h"
 #include "pdffinisher.h"
+#include "pdfwrite.h"
 #include "toolreason.h"
 
 #include <charconv>
@@ -67,7 +68,13 @@ int main(int argc, char **argv)
     const fs::path output = files[1];
     const fs::path partial = output.string() + ".part";
     try {
-        finishPdf(files[0], partial.string(), options);
+        // Left for the end of the program to take back: freeing a book's objects one by one
+        // took some 8 % of the time of finishing it.
+        static auto *const pdf = new QPDF;
+        static auto *const buffer = new std::string; // outlives the PDF read from it
+        pdf->setSuppressWarnings(true);
+        readPdfWhole(*pdf, files[0], *buffer);
+        finishPdf(*pdf, partial.string(), options);
     } catch (const PdfWriteError &error) {
         std::error_code ignored;
         fs::remove(partial, ignored);

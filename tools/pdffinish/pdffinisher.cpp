@@ -375,12 +375,3 @@ void finishPdf(QPDF &pdf, const std::string &output, const FinishOptions &option
 {
     PdfFinisher(pdf, options).run(output);
 }
-
-void finishPdf(const std::string &input, const std::string &output, const FinishOptions &options)
-{
-    std::string buffer; // the renderer's PDF, when read whole; outlives the QPDF read from it
-    QPDF pdf;
-    pdf.setSuppressWarnings(true);
-    readPdfWhole(pdf, input, buffer);
-    finishPdf(pdf, output, options);
-}

@@ -19,12 +19,10 @@ struct FinishOptions
 // them; false when the file cannot be read.
 bool readFinishNotes(const std::filesystem::path &file, FinishOptions &options);
 
-// Turns the renderer's PDF into the book's: the markers that the HTML placed at link targets
-// become places, the book's links go to them, every other link into the file system goes,
-// and the outline, document information, cover page and page numbers are added. The glyphs
-// of marked words read as the words, and the fonts' text mappings and names say what they are.
-// Throws PdfWriteError when the output cannot be written whole, std::exception (libqpdf's
+// Turns the renderer's PDF, read into `pdf`, into the book's at `output`: the markers that the HTML
+// placed at link targets become places, the book's links go to them, every other link into the file
+// system goes, and the outline, document information, cover page and page numbers are added. The
+// glyphs of marked words read as the words, and the fonts' text mappings and names say what they
+// are. Throws PdfWriteError when the output cannot be written whole, std::exception (libqpdf's
 // among them) when the PDF cannot be read.
-void finishPdf(const std::string &input, const std::string &output, const FinishOptions &options);
-// The same for a PDF already read (or made) into `pdf`.
 void finishPdf(QPDF &pdf, const std::string &output, const FinishOptions &options);
