@@ -122,7 +122,7 @@ TEST_F(StandInRecipe, ConvertsThroughEveryToolWithJpegCopiesThePageSizeAndItsMar
 }
 
 // Either renderer gets the same page options; the automatic choice is wkhtmltopdf where it is
-// there, as it is in this core/.
+// there, as it is in this core/. The Chromium renderer finishes its PDF itself, with the notes.
 TEST_F(StandInRecipe, TheChosenRendererMakesThePdfWithTheSameOptions)
 {
     const std::pair<RendererChoice, const char *> cases[] = {
@@ -137,6 +137,9 @@ TEST_F(StandInRecipe, TheChosenRendererMakesThePdfWithTheSameOptions)
         EXPECT_EQ(Convert(), JobState::Finished);
         const std::string pdf = ReadFile(m_out / "novel.pdf");
         EXPECT_TRUE(Contains(pdf, "\nrenderer: " + std::string(renderer) + "\n")) << pdf;
+        const bool chromium = std::string_view(renderer) == "html2pdf";
+        EXPECT_EQ(pdf.starts_with("%PDF-finished by the renderer\nnotes: there\n"), chromium);
+        EXPECT_EQ(pdf.starts_with("%PDF-finished with: --notes "), !chromium);
         const size_t options = pdf.find("options: ");
         ASSERT_NE(options, std::string::npos) << pdf;
         // The run's own folder differs from run to run; what comes before it may not.
