@@ -84,6 +84,15 @@ TEST(BookParts, ACutInsideBlocksClosesThemAndOpensThemAgainWithoutTheirIds)
     EXPECT_EQ(bodyOf(parts[0]), "<div id=\"b\" class=\"book\"><section><p>one</p>"
                                 "<div style=\"page-break-after: always\"></div></section></div>");
     EXPECT_EQ(bodyOf(parts[1]), "<div class=\"book\"><section><p>two</p></section></div>\n");
+
+    // Blocks that close right after the break close in the first part, and nothing opens again.
+    const std::string closed = "<div class=\"c\"><p>one</p><div style=\"page-break-after: "
+                               "always\"></div>\n</div>";
+    const std::string next = "<div class=\"c\"><p>two</p></div>";
+    const auto apart = split(closed + next);
+    ASSERT_EQ(apart.size(), 2u);
+    EXPECT_EQ(bodyOf(apart[0]), closed);
+    EXPECT_EQ(bodyOf(apart[1]), next);
 }
 
 TEST(BookParts, AStretchWithoutPageBreaksIsCutAfterAParagraphOnceItIsTooLong)

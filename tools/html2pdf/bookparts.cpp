@@ -7,6 +7,7 @@
 #include <charconv>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 
 namespace bookparts {
 
@@ -303,7 +304,12 @@ public:
     std::vector<Place> m_places; // in the order they come
 
 private:
-    void appendText(std::string_view text) { m_out.append(text); }
+    void appendText(std::string_view text)
+    {
+        if (text.find_first_not_of(" \t\r\n\f") != std::string_view::npos)
+            takePendingCut();
+        m_out.append(text);
+    }
 
     // Copies the markup at `open`; where the text after it goes on.
     size_t takeMarkup(size_t open)
@@ -330,8 +336,9 @@ private:
             closeElement(name, tag);
             return close + 1;
         }
+        takePendingCut();
         if (breaksPage(tag, "before"))
-            mayCutHere();
+            cutHere();
         if (name == "a" && isUnwrapped(tag)) {
             const bool span = hasClass(tag, m_options.keepClassOfUnwrapped);
             // Words of such links one after another share one span: Chromium took three times
@@ -372,7 +379,7 @@ private:
         }
         if (isVoid(name) || tag.ends_with("/>")) {
             if (breaksPage(tag, "after"))
-                mayCutHere();
+                mayCutAfter();
         } else {
             OpenElement &element = m_open.emplace_back(writtenElement(name, written));
             if (startsABox(name) && (idValue.empty() || (firstWithId && isPlainId(idValue)))) {
@@ -401,15 +408,30 @@ private:
         m_open.resize(depth);
         m_breaksAfter.resize(depth);
         if (breaks)
-            mayCutHere();
+            mayCutAfter();
         else if (m_options.longestPart > 0 && isBlock(name))
-            mayCutHere(m_options.longestPart);
+            mayCutAfter(m_options.longestPart);
+    }
+
+    // A part may end after what was just written, once the end tags that follow it are
+    // written too: the elements they close need not open again in the next part.
+    void mayCutAfter(size_t atLeast = 0)
+    {
+        m_pendingCut = std::min(m_pendingCut.value_or(atLeast), atLeast);
+    }
+
+    // Before a start tag or text.
+    void takePendingCut()
+    {
+        if (m_pendingCut)
+            cutHere(*std::exchange(m_pendingCut, std::nullopt));
     }
 
     // A part ends here if it has grown to `atLeast` bytes (by default the size of a part) or,
     // where the book breaks its page anyway, if it holds the most places a part may.
-    void mayCutHere(size_t atLeast = 0)
+    void cutHere(size_t atLeast = 0)
     {
+        m_pendingCut.reset();
         const size_t partStart = m_cuts.empty() ? 0 : m_cuts.back().at;
         const bool manyPlaces = atLeast == 0 && m_options.mostPlaces > 0 &&
                                 m_places.size() - m_placesBefore >= m_options.mostPlaces;
@@ -525,6 +547,7 @@ private:
     std::vector<bool> m_breaksAfter;
     std::unordered_set<std::string> m_ids; // of the elements so far
     size_t m_placesBefore = 0;             // in the parts before the one being written
+    std::optional<size_t> m_pendingCut;    // a cut that waits for the end tags after it
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "booklinks.h"
 
+#include "htmlsanitizer.h"
 #include "htmltokens.h"
 #include "textcodec.h"
 
@@ -173,7 +174,7 @@ private:
                 if (id && !id->empty() && (key[0] == 'i' || token.name == "a"))
                     m_ids.emplace(*id, index);
             }
-            if (token.raw == "<div style=\"page-break-after: always\">")
+            if (token.raw == kPageBreakStart)
                 m_boundaries.push_back(position);
             if (isListLike(token.name))
                 ++depth;

@@ -245,7 +245,7 @@ private:
             return;
         if (name == "mbp:pagebreak") {
             // Old books mark page breaks with their own element.
-            m_out += "<div style=\"page-break-after: always\"></div>";
+            m_out += kPageBreak;
             return;
         }
         if (name == "link" && !linkIsSafe(tag))

@@ -19,6 +19,10 @@ class PictureGuard;
 std::string sanitizeHtml(std::string_view html, const LinkRewriter &rewriteLink = {},
                          PictureGuard *pictures = nullptr);
 
+// How the HTML breaks a page (old books' <mbp:pagebreak>), and that element's start tag.
+inline constexpr std::string_view kPageBreak = "<div style=\"page-break-after: always\"></div>";
+inline constexpr std::string_view kPageBreakStart = kPageBreak.substr(0, kPageBreak.size() - 6);
+
 // Decodes character references the way attribute values are read; unknown ones stay as text.
 std::string decodeEntities(std::string_view text);
 

@@ -5,6 +5,7 @@
 #include "csssanitizer.h"
 #include "cssscope.h"
 #include "finishnotes.h"
+#include "flowgroups.h"
 #include "fontfallback.h"
 #include "fontsurvey.h"
 #include "htmlmarkup.h"
@@ -440,8 +441,8 @@ BookDocument buildDocument(const Book &book, PictureGuard *guard)
     for (const auto &sheet : sheets)
         html += "<style>\n" + sheet + "\n</style>\n";
     html += "</head>\n<body>\n" +
-            indentWrappedCode(markWideTables(
-                breakLongRuns(markSizedHeadings(prepared, dominantSize)), kTextBlockEms)) +
+            groupLongFlows(indentWrappedCode(markWideTables(
+                breakLongRuns(markSizedHeadings(prepared, dominantSize)), kTextBlockEms))) +
             "</body>\n</html>\n";
 
     document.notes.title = book.title;
