@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -30,6 +32,16 @@ inline size_t TagEnd(std::string_view text, size_t pos)
         }
     }
     return std::string_view::npos;
+}
+
+// Blocks (lower-case names) that may close before a page break and open again after it
+// without changing what prints: no numbering, counting or table layout restarts in them.
+inline bool MayCloseAndOpenAgain(std::string_view name)
+{
+    static constexpr std::array<std::string_view, 12> kPlain = {
+        "div",    "section", "article", "main", "aside",  "header",
+        "footer", "nav",     "center",  "body", "figure", "blockquote"};
+    return std::ranges::find(kPlain, name) != kPlain.end();
 }
 
 } // namespace htmlmarkup

@@ -168,16 +168,6 @@ bool isRawText(std::string_view name)
     return std::ranges::find(kRaw, name) != kRaw.end();
 }
 
-// Blocks that may close at the end of one part and open again in the next without changing
-// what prints: no numbering, counting or table layout restarts in them.
-bool mayBeCut(std::string_view name)
-{
-    static constexpr std::array<std::string_view, 12> kPlain = {
-        "div",    "section", "article", "main", "aside",  "header",
-        "footer", "nav",     "center",  "body", "figure", "blockquote"};
-    return std::ranges::find(kPlain, name) != kPlain.end();
-}
-
 // Elements whose box begins where their first line does: a place marked first in one can be
 // the element itself.
 bool startsABox(std::string_view name)
@@ -439,7 +429,9 @@ private:
         if ((m_out.size() - partStart < std::max(atLeast, m_options.partBytes) && !manyPlaces) ||
             m_out.find_first_not_of(" \t\r\n\f", partStart) == std::string::npos)
             return;
-        if (!std::ranges::all_of(m_open, [](const OpenElement &e) { return mayBeCut(e.name); }))
+        if (!std::ranges::all_of(m_open, [](const OpenElement &e) {
+                return htmlmarkup::MayCloseAndOpenAgain(e.name);
+            }))
             return;
         m_cuts.push_back({m_out.size(), m_open});
         m_placesBefore = m_places.size();

@@ -1,5 +1,6 @@
 #include "flowgroups.h"
 
+#include "htmlmarkup.h"
 #include "htmlsanitizer.h"
 #include "htmltokens.h"
 #include "openelements.h"
@@ -11,16 +12,6 @@
 namespace m2h {
 
 namespace {
-
-// Blocks that may close before a page break and open again after it without changing what
-// prints: no numbering, counting or table layout restarts in them.
-bool isPlainContainer(std::string_view name)
-{
-    static constexpr std::array<std::string_view, 12> kPlain = {
-        "div",    "section", "article", "main", "aside",  "header",
-        "footer", "nav",     "center",  "body", "figure", "blockquote"};
-    return std::ranges::find(kPlain, name) != kPlain.end();
-}
 
 // Blocks of text, which make a flow long; the containers around them do not.
 bool isTextBlock(std::string_view name)
@@ -63,7 +54,7 @@ std::string groupLongFlows(std::string_view body, size_t blocksPerGroup)
         afterBreak = false;
         if (blocks < blocksPerGroup || elements.empty() ||
             !std::ranges::all_of(elements, [](const OpenElement &element) {
-                return isPlainContainer(element.name);
+                return htmlmarkup::MayCloseAndOpenAgain(element.name);
             }))
             return;
         out.append(body.substr(copied, position - copied));
