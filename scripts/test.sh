@@ -2,7 +2,7 @@
 # The whole test suite, from scratch: installs what it needs, then runs its
 # legs one after another and prints each leg's time and the total.
 #
-#   scripts/test.sh                 every leg (about 27 minutes on 2 cores)
+#   scripts/test.sh                 every leg (about 17 minutes on 2 cores)
 #   scripts/test.sh asan tsan       only the legs named, in the suite's order
 #
 # The legs:
