@@ -348,12 +348,12 @@ private:
         }
         std::string written(tag);
         if (name == "a") {
-            if (hoistPlace(tag))
+            const auto place = placeName(tag);
+            if (place && hoistPlace(tag, *place))
                 return close + 1;
-            const auto place = namedPlace(tag);
-            written = place ? *place : pointedAtDocument(tag);
+            written = place ? namedPlace(tag, *place) : pointedAtDocument(tag);
         }
-        const auto id = findAttribute(written, "id");
+        const auto id = m_options.placesNamed.empty() ? std::nullopt : findAttribute(written, "id");
         const std::string_view idValue =
             id ? std::string_view(written).substr(id->valueBegin, id->valueEnd - id->valueBegin)
                : std::string_view();
@@ -483,39 +483,34 @@ private:
     // first in leaves no element of its own: the place is that box's, named after its id,
     // which it is given where it has none. Chromium takes some 0.1 ms to place a named element
     // inside a line, and a book may have a place in every paragraph.
-    bool hoistPlace(std::string_view tag)
+    bool hoistPlace(std::string_view tag, std::string_view name)
     {
-        const auto name = placeName(tag);
-        if (!name || tag.ends_with("/>") || m_open.empty())
+        if (tag.ends_with("/>") || m_open.empty())
             return false;
         OpenElement &box = m_open.back();
         if (box.tagEnd == std::string::npos ||
             m_out.find_first_not_of(" \t\r\n\f", box.tagEnd) != std::string::npos)
             return false;
         if (box.placeId.empty()) {
-            const std::string id = " id=\"" + std::string(*name) + '"';
+            const std::string id = " id=\"" + std::string(name) + '"';
             const size_t at = box.tagEnd - 1; // its '>'
             m_out.insert(at, id);
             box.tagEnd += id.size();
-            box.placeId = *name;
+            box.placeId = name;
         }
-        m_places.push_back({m_out.size(), std::string(*name), box.placeId});
+        m_places.push_back({m_out.size(), std::string(name), box.placeId});
         // Its end tag is not written either.
         m_open.push_back(unwrittenElement("a"));
         m_breaksAfter.push_back(false);
         return true;
     }
 
-    // A mark of a place, as an element that has the place's name for its id; nothing for any
-    // other link.
-    std::optional<std::string> namedPlace(std::string_view tag)
+    // A mark of the place `name`, as an element that has the place's name for its id.
+    std::string namedPlace(std::string_view tag, std::string_view name)
     {
-        const auto name = placeName(tag);
-        if (!name)
-            return std::nullopt;
         const auto href = findAttribute(tag, "href");
-        m_places.push_back({m_out.size(), std::string(*name), std::string(*name)});
-        return std::string(tag.substr(0, href->begin)) + "id=\"" + std::string(*name) + '"' +
+        m_places.push_back({m_out.size(), std::string(name), std::string(name)});
+        return std::string(tag.substr(0, href->begin)) + "id=\"" + std::string(name) + '"' +
                std::string(tag.substr(href->end));
     }
 
